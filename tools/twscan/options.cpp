@@ -1,0 +1,134 @@
+// Parsing of twscan's command line.
+#include "options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "twain/twain.h"
+
+static const char kHelp[] =
+    "usage: twscan [options]\n"
+    "Acquires pages from a TWAIN data source into image files.\n"
+    "\n"
+    "Source:\n"
+    "  --ds PATH          load this data source (.ds) directly, without a source manager\n"
+    "  --dsm DLL          source manager to use (default TWAIN_32.DLL)\n"
+    "  --source NAME      open the source whose product name is NAME (default: the first)\n"
+    "  --list             list the sources the source manager knows and stop\n"
+    "  --info             print the source's identity and capabilities and stop\n"
+    "Scan settings:\n"
+    "  --type bw|gray|rgb image type (ICAP_PIXELTYPE)\n"
+    "  --bits N           bit depth (1, 8, 24, 48 ...; ICAP_BITDEPTH)\n"
+    "  --dpi N            resolution in dots per inch\n"
+    "  --area L,T,R,B     scan area in inches from the top-left corner\n"
+    "  --scale PCT        reduce or enlarge, in percent\n"
+    "  --feeder | --glass paper source\n"
+    "  --count N          pages to transfer (default: all the source has)\n"
+    "  --xfer native|memory|file   transfer mechanism (default native)\n"
+    "  --out PATTERN      output file pattern with a printf page number (default page-%03d.bmp);\n"
+    "                     the extension picks the format: .bmp, .png or .tif (PNG and TIFF\n"
+    "                     through Windows Imaging Component; 48-bit images need .png or .tif)\n"
+    "  --no-progress      hide the source's progress window (CAP_INDICATORS false)\n"
+    "  --timeout S        seconds to wait for the source to announce an image (default 120)\n"
+    "  --help             this text\n"
+    "Exit codes: 0 all pages written, 1 TWAIN or file failure, 2 usage error, 3 cancelled.\n";
+
+static bool Fail(const char* what, const char* value, int& exitCode)
+{
+    std::fprintf(stderr, "twscan: %s%s%s\n(try --help)\n", what, value ? ": " : "", value ? value : "");
+    exitCode = 2;
+    return false;
+}
+
+static bool ParseNumber(const char* s, double& v)
+{
+    char* end = nullptr;
+    v = std::strtod(s, &end);
+    return end != s && *end == 0;
+}
+
+bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
+{
+    exitCode = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc)
+                return false;
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        double n = 0;
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            std::fputs(kHelp, stdout);
+            return false;
+        } else if (!std::strcmp(a, "--list")) {
+            o.listOnly = true;
+        } else if (!std::strcmp(a, "--info")) {
+            o.infoOnly = true;
+        } else if (!std::strcmp(a, "--feeder")) {
+            o.feeder = 1;
+        } else if (!std::strcmp(a, "--glass")) {
+            o.feeder = 0;
+        } else if (!std::strcmp(a, "--no-progress")) {
+            o.progress = false;
+        } else if (std::string* text = !std::strcmp(a, "--ds")       ? &o.dsPath
+                                       : !std::strcmp(a, "--dsm")    ? &o.dsmName
+                                       : !std::strcmp(a, "--source") ? &o.sourceName
+                                       : !std::strcmp(a, "--out")    ? &o.outPattern
+                                                                     : nullptr) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            *text = v;
+        } else if (!std::strcmp(a, "--type")) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            if (!std::strcmp(v, "bw"))
+                o.pixelType = TWPT_BW;
+            else if (!std::strcmp(v, "gray"))
+                o.pixelType = TWPT_GRAY;
+            else if (!std::strcmp(v, "rgb"))
+                o.pixelType = TWPT_RGB;
+            else
+                return Fail("unknown image type (bw, gray or rgb)", v, exitCode);
+        } else if (!std::strcmp(a, "--xfer")) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            if (!std::strcmp(v, "native"))
+                o.mech = XferMech::Native;
+            else if (!std::strcmp(v, "memory"))
+                o.mech = XferMech::Memory;
+            else if (!std::strcmp(v, "file"))
+                o.mech = XferMech::File;
+            else
+                return Fail("unknown transfer mechanism (native, memory or file)", v, exitCode);
+        } else if (!std::strcmp(a, "--area")) {
+            if (!value(v) || std::sscanf(v, "%lf,%lf,%lf,%lf", &o.area[0], &o.area[1], &o.area[2], &o.area[3]) != 4)
+                return Fail("--area needs L,T,R,B in inches", v, exitCode);
+            if (o.area[2] <= o.area[0] || o.area[3] <= o.area[1] || o.area[0] < 0 || o.area[1] < 0)
+                return Fail("--area must have right > left >= 0 and bottom > top >= 0", v, exitCode);
+            o.haveArea = true;
+        } else if (!std::strcmp(a, "--bits") || !std::strcmp(a, "--dpi") || !std::strcmp(a, "--scale") ||
+                   !std::strcmp(a, "--count") || !std::strcmp(a, "--timeout")) {
+            if (!value(v) || !ParseNumber(v, n) || n <= 0 || n > 100000)
+                return Fail("needs a positive number:", a, exitCode);
+            if (a[2] == 'b')
+                o.bitDepth = static_cast<int>(n);
+            else if (a[2] == 'd')
+                o.dpi = n;
+            else if (a[2] == 's')
+                o.scalePercent = static_cast<int>(n);
+            else if (a[2] == 'c')
+                o.count = static_cast<int>(n);
+            else
+                o.timeoutSeconds = static_cast<int>(n);
+        } else {
+            return Fail("unknown option", a, exitCode);
+        }
+    }
+    if (o.outPattern.find('%') == std::string::npos && o.count != 1)
+        o.outPattern.insert(o.outPattern.rfind('.') == std::string::npos ? o.outPattern.size() : o.outPattern.rfind('.'), "-%03d");
+    return true;
+}
