@@ -1,0 +1,247 @@
+// fgf_Run processing. The band is split into 8-bit planes (one grey plane
+// for grey output, else blue, green, red), each plane gets its tone table
+// and sharpness, previews of bilevel output are made bilevel, and the
+// planes are written back.
+#include "filter/filter_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "filter/band_layout.h"
+#include "filter/sharpness.h"
+#include "imaging/halftone.h"
+#include "imaging/raster_image.h"
+
+namespace {
+
+using Table = uint8_t[256];
+
+bool IsBilevelKind(int kind) { return kind == kKindLineArt || kind == kKindErrorDiffusion; }
+bool IsGrayKind(int kind) { return kind == kKindGray || IsBilevelKind(kind); }
+
+// Table of colour channel c (1 red, 2 green, 3 blue): composite table, then
+// the channel's levels, then the channel's curve.
+void ChannelTable(const FilterRunRecord& r, int c, Table out)
+{
+    const FilterParameterBlock& p = r.parameters;
+    Table level;
+    const bool neutral = p.inputShadow[c] == 0 && p.inputHighlight[c] == 255 && p.outputShadow[c] == 0 &&
+                         p.outputHighlight[c] == 255 && p.channelMidtone[c - 1] == 100;
+    if (neutral)
+        for (int i = 0; i < 256; ++i)
+            level[i] = uint8_t(i);
+    else
+        BuildLevelTable(level, p.inputShadow[c], p.inputHighlight[c], p.channelMidtone[c - 1], p.outputShadow[c],
+                        p.outputHighlight[c]);
+    for (int i = 0; i < 256; ++i)
+        out[i] = r.toneCurves[c][level[r.toneCurves[0][i]]];
+}
+
+void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int lines)
+{
+    const FilterParameterBlock& p = r.parameters;
+    std::vector<uint8_t> values(static_cast<size_t>(width));
+    if (r.processingType == kProcessErrorDiffusion) {
+        const int threshold = p.kind == kKindErrorDiffusion && p.diffusionThreshold > 0 ? p.diffusionThreshold / 32 : 128;
+        ErrorDiffuser diffuser(width, threshold);
+        for (int y = 0; y < lines; ++y) {
+            diffuser.Line(grey + size_t(y) * size_t(width), values.data());
+            std::memcpy(grey + size_t(y) * size_t(width), values.data(), values.size());
+        }
+    } else if (p.kind == kKindLineArt || r.processingType == kProcessBilevel) {
+        for (int y = 0; y < lines; ++y) {
+            ThresholdLine(grey + size_t(y) * size_t(width), width, p.threshold, values.data());
+            std::memcpy(grey + size_t(y) * size_t(width), values.data(), values.size());
+        }
+    }
+}
+
+void ProcessColor24(const FilterRunRecord& r)
+{
+    const int w = r.width, h = r.lines;
+    const size_t stride = PaddedStride(w, 24);
+    const size_t n = size_t(w) * size_t(h);
+    const bool grey = IsGrayKind(r.parameters.kind);
+    const int planes = grey ? 1 : 3;
+    std::vector<uint8_t> plane(n * size_t(planes));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = r.source + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = row + size_t(x) * 3;
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (grey)
+                plane[i] = r.toneCurves[0][LumaOf(px[2], px[1], px[0])];
+            else
+                for (int p = 0; p < 3; ++p)
+                    plane[size_t(p) * n + i] = px[p];
+        }
+    }
+    if (!grey)
+        for (int p = 0; p < 3; ++p) {
+            Table t;
+            ChannelTable(r, 3 - p, t);   // planes are blue, green, red
+            for (size_t i = 0; i < n; ++i)
+                plane[size_t(p) * n + i] = t[plane[size_t(p) * n + i]];
+        }
+    const bool bilevelPreview = grey && r.preview &&
+                                (IsBilevelKind(r.parameters.kind) || r.processingType == kProcessErrorDiffusion ||
+                                 r.processingType == kProcessBilevel);
+    if (!bilevelPreview)
+        for (int p = 0; p < planes; ++p)
+            ApplySharpness(plane.data() + size_t(p) * n, w, h, r.parameters.sharpness);
+    else
+        BilevelPreview(r, plane.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = r.destination + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            for (int p = 0; p < 3; ++p)
+                row[size_t(x) * 3 + size_t(p)] = grey ? plane[i] : plane[size_t(p) * n + i];
+        }
+    }
+}
+
+void ProcessGray8(const FilterRunRecord& r)
+{
+    const int w = r.width, h = r.lines;
+    const size_t stride = PaddedStride(w, 8);
+    std::vector<uint8_t> plane(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane[size_t(y) * size_t(w) + size_t(x)] = r.toneCurves[0][r.source[size_t(y) * stride + size_t(x)]];
+    ApplySharpness(plane.data(), w, h, r.parameters.sharpness);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(r.destination + size_t(y) * stride, plane.data() + size_t(y) * size_t(w), size_t(w));
+}
+
+// 16-bit samples go through the same tables, interpolated between entries.
+// Sharpness is not applied: these samples are delivered as measured.
+void ProcessColor48(const FilterRunRecord& r)
+{
+    Table tables[3];
+    bool identity = true;
+    for (int p = 0; p < 3; ++p) {
+        ChannelTable(r, 3 - p, tables[p]);
+        for (int i = 0; i < 256; ++i)
+            identity = identity && tables[p][i] == i;
+    }
+    const size_t stride = PaddedStride(r.width, 48);
+    if (identity) {
+        if (r.destination != r.source)
+            for (int y = 0; y < r.lines; ++y)
+                std::memcpy(r.destination + size_t(y) * stride, r.source + size_t(y) * stride, size_t(r.width) * 6);
+        return;
+    }
+    for (int y = 0; y < r.lines; ++y)
+        for (int x = 0; x < r.width; ++x)
+            for (int p = 0; p < 3; ++p) {
+                const size_t at = size_t(y) * stride + size_t(x) * 6 + size_t(p) * 2;
+                const uint32_t v = uint32_t(r.source[at]) | (uint32_t(r.source[at + 1]) << 8);
+                const uint32_t i = v / 257, f = v % 257;
+                const uint32_t a = tables[p][i] * 257u, b = tables[p][std::min(i + 1, 255u)] * 257u;
+                const uint32_t out = (a * (257 - f) + b * f + 128) / 257;
+                r.destination[at] = uint8_t(out);
+                r.destination[at + 1] = uint8_t(out >> 8);
+            }
+}
+
+}  // namespace
+
+BandFormat RunBandFormat(const FilterRunRecord& r)
+{
+    const int kind = r.parameters.kind;
+    if (r.preview)
+        return BandFormat::Color24;
+    if (r.processingType == kProcessColor48)
+        return BandFormat::Color48;
+    if (IsBilevelKind(kind))
+        return BandFormat::Bilevel;
+    if (kind == kKindGray) {
+        if (r.processingType == kProcessBilevel || r.processingType == kProcessErrorDiffusion)
+            return BandFormat::Bilevel;
+        return r.processingType == kProcessGray && r.hardwareGray && !r.autoCorrectionHandle ? BandFormat::Gray8
+                                                                                              : BandFormat::Color24;
+    }
+    if (kind == kKindColor || kind == kKindPalette)
+        return BandFormat::Color24;
+    switch (r.processingType) {
+    case kProcessGray:
+        return BandFormat::Gray8;
+    case kProcessColor:
+        return BandFormat::Color24;
+    default:
+        return BandFormat::Bilevel;
+    }
+}
+
+bool RunFilter(const FilterRunRecord& r)
+{
+    if (!r.source || !r.destination || r.width <= 0 || r.lines < 0 || r.width > kMaxBandWidth ||
+        r.lines > kMaxBandLines)
+        return false;
+    if (r.lines == 0)
+        return true;
+    switch (RunBandFormat(r)) {
+    case BandFormat::Color24:
+        ProcessColor24(r);
+        break;
+    case BandFormat::Gray8:
+        ProcessGray8(r);
+        break;
+    case BandFormat::Color48:
+        ProcessColor48(r);
+        break;
+    case BandFormat::Bilevel:
+        if (r.destination != r.source)
+            std::memcpy(r.destination, r.source, PaddedStride(r.width, 1) * size_t(r.lines));
+        break;
+    }
+    return true;
+}
+
+bool ColorBandToGray(const uint8_t* source, uint8_t* destination, int32_t width, int32_t lines)
+{
+    if (!source || !destination || width <= 0 || lines < 0 || width > kMaxBandWidth || lines > kMaxBandLines)
+        return false;
+    const size_t ss = PaddedStride(width, 24), ds = PaddedStride(width, 8);
+    for (int32_t y = 0; y < lines; ++y) {
+        const uint8_t* src = source + size_t(y) * ss;
+        uint8_t* dst = destination + size_t(y) * ds;
+        // In place the grey line never overtakes the colour line it is read from.
+        for (int32_t x = 0; x < width; ++x)
+            dst[x] = LumaOf(src[size_t(x) * 3 + 2], src[size_t(x) * 3 + 1], src[size_t(x) * 3]);
+        for (size_t x = size_t(width); x < ds; ++x)
+            dst[x] = 0;
+    }
+    return true;
+}
+
+bool RemoveIsolatedDots(uint8_t* band, int32_t width, int32_t lines)
+{
+    if (!band || width <= 0 || lines < 0 || width > kMaxBandWidth || lines > kMaxBandLines)
+        return false;
+    const size_t stride = PaddedStride(width, 1);
+    const std::vector<uint8_t> copy(band, band + stride * size_t(lines));
+    auto bit = [&](int x, int y) { return (copy[size_t(y) * stride + size_t(x) / 8] >> (7 - x % 8)) & 1; };
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = bit(x, y);
+            bool isolated = true, any = false;
+            for (int dy = -1; dy <= 1 && isolated; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= lines)
+                        continue;
+                    any = true;
+                    if (bit(nx, ny) == v) {
+                        isolated = false;
+                        break;
+                    }
+                }
+            if (isolated && any)
+                band[size_t(y) * stride + size_t(x) / 8] ^= uint8_t(0x80u >> (x % 8));
+        }
+    return true;
+}

@@ -1,0 +1,51 @@
+// The feeder test: asks the device (status query) whether originals lie in
+// the document feeder.
+#include "device/device_link.h"
+
+#include <cstring>
+
+#include "resources/resource.h"
+
+int CheckFeederLoaded(int interactive)
+{
+    if (!OpenDeviceLink()) return 0;
+    DeviceCommandBlock block{};
+    block.opcode = kOpStatusQuery;
+    block.direction = kDirectionNone;
+    for (;;) {
+        block.status = 0;
+        block.status2 = 0;
+        memset(block.returned, 0, sizeof block.returned);
+        // Here a positive result counts as a failure too.
+        if (CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block)) != 0) {
+            if (!interactive) return 0;
+            int answer = ShowDeviceError(kNoDeviceStatus, CallDevice(kStiSense, 0));
+            if (answer == kDeviceNoError) return 1;
+            if (answer == kDeviceGiveUp) return 0;
+            continue;
+        }
+        if ((block.status & kStatusBusy) == kStatusBusy) {
+            if (interactive) ShowDeviceError(block.status, kSenseNone);
+            return 0;
+        }
+        if (CallDevice(kStiSense, 0) != kSenseNoOriginal && (block.status2 & kStatus2FeederLoaded)) return 1;
+        if (!interactive) return 0;
+        if (ShowDeviceMessage(IDS_MSG_NO_ORIGINAL, IDS_DEVICE_MESSAGE_CAPTION, 1) != IDOK) return 0;
+    }
+}
+
+int QueryFeederLoaded()
+{
+    if (!OpenDeviceLink()) {
+        CloseDeviceLink();
+        return 0;
+    }
+    // A scan holding the lock owns the device: no status lock, and the link
+    // stays open for it.
+    bool scanHoldsDevice = (DeviceLinkFlags() & kLinkLocked) != 0;
+    bool statusLocked = !scanHoldsDevice && CallDevice(kStiStatusLock, 0) >= 0;
+    int loaded = CheckFeederLoaded(0);
+    if (statusLocked) CallDevice(kStiStatusUnlock, 0);
+    if (!scanHoldsDevice) CloseDeviceLink();
+    return loaded;
+}

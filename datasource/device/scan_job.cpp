@@ -1,0 +1,322 @@
+// The scan job: its start with the job buffer's allocation rule, the filling
+// of the job buffer band by band, the copying out of finished lines and the
+// end of the job.
+#include <cstdlib>
+#include <cstring>
+
+#include "device/band_processing.h"
+#include "device/colour_management.h"
+#include "device/device_link.h"
+#include "device/library_paths.h"
+#include "device/raw_dump.h"
+#include "device/scan_job_state.h"
+#include "resources/resource.h"
+#include "session/source_state.h"
+
+namespace {
+
+ScanJobState gJob;
+int gComingScanIsPreview;
+int gPreviewRunning;
+
+// Job buffer sizes from here on are not tried.
+constexpr uint64_t kLargestJobBuffer = 0x70000000;
+constexpr int32_t kFewestLinesPerRead = 20;
+
+// Allocates the job buffer for up to `lines` lines of `lineBytes`: one line
+// less after each failure; once one has failed, the first size that succeeds
+// is given back for half as many lines, so memory is left for the rest of
+// the work. Returns the block and its line count, or null.
+HGLOBAL AllocateJobBuffer(int32_t lines, uint32_t lineBytes, int32_t* allocatedLines)
+{
+    if (lineBytes == 0) return nullptr;
+    int64_t largest = static_cast<int64_t>((kLargestJobBuffer - 1) / lineBytes);
+    if (lines > largest) lines = static_cast<int32_t>(largest);
+    bool failedOnce = false;
+    for (; lines >= 1; --lines) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(lines) * lineBytes);
+        if (!block) {
+            failedOnce = true;
+            continue;
+        }
+        if (!failedOnce) {
+            *allocatedLines = lines;
+            return block;
+        }
+        GlobalFree(block);
+        // One line cannot be halved.
+        int32_t half = lines / 2 > 0 ? lines / 2 : 1;
+        block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(half) * lineBytes);
+        if (!block) return nullptr;
+        *allocatedLines = half;
+        return block;
+    }
+    return nullptr;
+}
+
+void FreeJobBuffer()
+{
+    if (gJob.jobBuffer) GlobalFree(gJob.jobBuffer);
+    gJob.jobBuffer = nullptr;
+}
+
+void BringScanDialogForward()
+{
+    if (gSource.scanDialog) SetForegroundWindow(gSource.scanDialog);
+}
+
+int SendAbortCommand()
+{
+    uint8_t abortData[kResetDataSize] = {kAbortByte, 0, 0, 0};
+    DeviceCommandBlock block{};
+    SetCommandDataLength(block, kResetDataSize);
+    block.direction = kDirectionWrite;
+    SetCommandWriteData(block, abortData);
+    return SendDeviceCommand(kOpReset, &block);
+}
+
+// Returns false when the user has cancelled through the progress window.
+bool ReportProgress(int32_t lines)
+{
+    if (!gJob.progressInstalled) return true;
+    if (gJob.progress.advance) gJob.progress.advance(static_cast<double>(lines) * gJob.width);
+    if (gJob.progress.windowExists && !gJob.progress.windowExists()) return false;
+    if (gJob.progress.pump) gJob.progress.pump();
+    return true;
+}
+
+}  // namespace
+
+bool GrowWorkBuffer(WorkBuffer* buffer, size_t size)
+{
+    if (buffer->size >= size) return true;
+    void* grown = std::realloc(buffer->data, size);
+    if (!grown) return false;
+    buffer->data = static_cast<uint8_t*>(grown);
+    buffer->size = size;
+    return true;
+}
+
+void FreeWorkBuffer(WorkBuffer* buffer)
+{
+    std::free(buffer->data);
+    buffer->data = nullptr;
+    buffer->size = 0;
+}
+
+ScanJobState& Job()
+{
+    return gJob;
+}
+
+uint32_t EngineBandBudget()
+{
+    uint32_t budget = DeviceBandBudget();
+    if (budget != 0) return budget;
+    long text = std::strtol(LocalizedText(IDS_BAND_BUDGET).c_str(), nullptr, 10);
+    return text > 0 ? static_cast<uint32_t>(text) : 0xFFFE;
+}
+
+int StartScanJob(const ScanRequest* request, int rotation)
+{
+    // A job of an earlier page that was complete but not ended.
+    FreeJobBuffer();
+    gJob.active = false;
+    ClearDeviceCancelledScan();
+    if (request->imageWidth > kMaxScanPixels || request->imageLength > kMaxScanPixels || request->imageWidth <= 0 ||
+        request->imageLength <= 0) {
+        SetConditionCode(TWCC_OPERATIONERROR);
+        return kScanFailed;
+    }
+    gJob.preview = gComingScanIsPreview != 0;
+    gJob.deviceMode = request->deviceMode;
+    gJob.width = request->imageWidth;
+    gJob.length = request->imageLength;
+    gJob.rotation = static_cast<int16_t>(rotation);
+    gJob.lineBytes = static_cast<uint32_t>(((static_cast<int64_t>(gJob.width) *
+                                             DeviceModeBitsPerPixel(gJob.deviceMode) + 31) / 32) * 4);
+    gJob.threshold = request->threshold;
+    gJob.sharpness = request->sharpness;
+    gJob.toneTable = request->toneTable;
+    gJob.paperSource = request->paperSource;
+
+    gJob.jobBuffer = AllocateJobBuffer(gJob.length, gJob.lineBytes, &gJob.bufferLines);
+    if (!gJob.jobBuffer) {
+        SetConditionCode(TWCC_LOWMEMORY);
+        return kScanFailed;
+    }
+    int32_t perRead = static_cast<int32_t>(EngineBandBudget() / static_cast<uint32_t>(gJob.width));
+    if (perRead < kFewestLinesPerRead) perRead = kFewestLinesPerRead;
+    if (gJob.deviceMode == kDeviceModeLineArt || gJob.deviceMode == kDeviceModeDiffusion) perRead *= 8;
+    gJob.linesPerRead = perRead;
+    gJob.linesDelivered = 0;
+    gJob.linesBuffered = 0;
+    gJob.bufferFilled = 0;
+    gJob.bufferCopied = 0;
+    gJob.active = true;
+
+    int result = kScanOk;
+    if (DeviceLinkFlags() == 0) result = PrepareDevice(request->paperSource != kPaperGlass);
+    if (result == kScanOk) result = StartScan(request);
+    if (result != kScanOk) {
+        EndScanJob(1);
+        SetConditionCode(TWCC_OPERATIONERROR);
+    }
+    return result;
+}
+
+int FillJobBuffer(ScanSession* session)
+{
+    if (gJob.linesBuffered >= gJob.length) return kScanDone;
+    uint8_t* buffer = static_cast<uint8_t*>(GlobalLock(gJob.jobBuffer));
+    if (!buffer) {
+        SetConditionCode(TWCC_LOWMEMORY);
+        BringScanDialogForward();
+        return kScanFailed;
+    }
+    gJob.bufferFilled = 0;
+    gJob.bufferCopied = 0;
+    int result = kScanOk;
+    while (gJob.bufferFilled < gJob.bufferLines && gJob.linesBuffered < gJob.length) {
+        int32_t lines = gJob.linesPerRead;
+        if (lines > gJob.bufferLines - gJob.bufferFilled) lines = gJob.bufferLines - gJob.bufferFilled;
+        if (lines > gJob.length - gJob.linesBuffered) lines = gJob.length - gJob.linesBuffered;
+        uint8_t* band = buffer + static_cast<size_t>(gJob.bufferFilled) * gJob.lineBytes;
+        int read = ReadDeviceBand(band, gJob.lineBytes, lines);
+        if (read != kScanOk) {
+            if (read == kScanCancelled) {
+                result = kScanCancelled;
+            } else {
+                SetConditionCode(TWCC_OPERATIONERROR);
+                result = kScanFailed;
+            }
+            break;
+        }
+        TwConditionCode processed = ProcessBand(band, gJob.width, lines, session);
+        if (processed != TWCC_SUCCESS) {
+            SetConditionCode(processed);
+            result = kScanFailed;
+            break;
+        }
+        if (!ReportProgress(lines)) {
+            SendAbortCommand();
+            result = kScanCancelled;
+            break;
+        }
+        gJob.bufferFilled += lines;
+        gJob.linesBuffered += lines;
+    }
+    GlobalUnlock(gJob.jobBuffer);
+    return result;
+}
+
+int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session)
+{
+    origin->x = 0;
+    origin->y = gJob.linesDelivered;
+    size->cx = gJob.width;
+    size->cy = 0;
+    if (!gJob.active || gJob.lineBytes == 0 || capacity / gJob.lineBytes < 1) {
+        SetConditionCode(TWCC_OPERATIONERROR);
+        return kScanFailed;
+    }
+    if (gJob.bufferCopied >= gJob.bufferFilled) {
+        int filled = FillJobBuffer(session);
+        if (filled == kScanDone) return kScanDone;
+        if (filled != kScanOk) return filled;
+    }
+    int32_t lines = static_cast<int32_t>(capacity / gJob.lineBytes);
+    if (lines > gJob.bufferFilled - gJob.bufferCopied) lines = gJob.bufferFilled - gJob.bufferCopied;
+    const uint8_t* buffer = static_cast<const uint8_t*>(GlobalLock(gJob.jobBuffer));
+    if (!buffer) {
+        SetConditionCode(TWCC_LOWMEMORY);
+        return kScanFailed;
+    }
+    std::memcpy(destination, buffer + static_cast<size_t>(gJob.bufferCopied) * gJob.lineBytes,
+                static_cast<size_t>(lines) * gJob.lineBytes);
+    GlobalUnlock(gJob.jobBuffer);
+    gJob.bufferCopied += lines;
+    size->cy = lines;
+    gJob.linesDelivered += lines;
+    return gJob.linesDelivered >= gJob.length ? kScanDone : kScanOk;
+}
+
+void EndScanJob(int abort)
+{
+    FreeJobBuffer();
+    AbortScan(abort);
+    FreeWorkBuffer(&gJob.deviceLines);
+    FreeWorkBuffer(&gJob.work);
+    gJob.active = false;
+}
+
+bool ScanJobActive()
+{
+    return gJob.active;
+}
+
+int16_t ScanJobDeviceMode()
+{
+    return gJob.deviceMode;
+}
+
+int32_t ScanJobWidth()
+{
+    return gJob.width;
+}
+
+int32_t ScanJobLength()
+{
+    return gJob.length;
+}
+
+uint32_t ScanJobLineBytes()
+{
+    return gJob.lineBytes;
+}
+
+int32_t ScanJobLinesDelivered()
+{
+    return gJob.linesDelivered;
+}
+
+bool ScanJobConvertsToGray(const ScanSession* session)
+{
+    return session->pixelType == TWPT_GRAY && gJob.deviceMode == kDeviceModeColor;
+}
+
+void SetScanProgress(const ScanProgress* progress)
+{
+    gJob.progressInstalled = progress != nullptr;
+    gJob.progress = progress ? *progress : ScanProgress{};
+}
+
+void SetComingScanIsPreview(int preview)
+{
+    gComingScanIsPreview = preview;
+}
+
+int ComingScanIsPreview()
+{
+    return gComingScanIsPreview;
+}
+
+void SetPreviewRunning(int running)
+{
+    gPreviewRunning = running;
+}
+
+int PreviewRunning()
+{
+    return gPreviewRunning;
+}
+
+void ReleaseScanEngine()
+{
+    FreeJobBuffer();
+    FreeWorkBuffer(&gJob.deviceLines);
+    FreeWorkBuffer(&gJob.work);
+    gJob.active = false;
+    ReleaseColourTransform();
+    ReleaseRawDumpBuffer();
+}

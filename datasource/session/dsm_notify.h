@@ -1,0 +1,30 @@
+// The source's two calls back into the source manager, MSG_XFERREADY and
+// MSG_CLOSEDSREQ, and the notice kept for the application's event loop when
+// the source manager cannot take them.
+#ifndef K240_SESSION_DSM_NOTIFY_H
+#define K240_SESSION_DSM_NOTIFY_H
+
+#include <windows.h>
+
+#include "twain/twain.h"
+
+struct ScanDialogSettings;
+
+// Hands the dialog's settings (or none) to the session, releases a previous
+// automatic correction, sets state 6 and tells the application that an image
+// is ready. `preview` is the unprocessed preview crop (may be null);
+// `showProgress` whether the progress window is shown during the transfer.
+void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
+                           int showProgress);
+
+// Asks the application to close the source. The state is not changed.
+void RequestClose();
+
+// The notice (MSG_XFERREADY or MSG_CLOSEDSREQ) that waits for the next
+// MSG_PROCESSEVENT, MSG_NULL when none; taking it clears it.
+TW_UINT16 TakePendingNotice();
+
+// Drops a waiting notice (the application disabled or closed the source).
+void DropPendingNotice();
+
+#endif  // K240_SESSION_DSM_NOTIFY_H

@@ -1,0 +1,9 @@
+// The process-wide TWAIN state of the source and the failure helper.
+#include "session/source_state.h"
+
+SourceState gSource = {};
+
+TW_UINT16 Fail(TwConditionCode cc) {
+    gSource.conditionCode = cc;
+    return TWRC_FAILURE;
+}

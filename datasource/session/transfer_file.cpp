@@ -1,0 +1,153 @@
+// DAT_IMAGEFILEXFER: the whole image scanned into the BMP file named by
+// DAT_SETUPFILEXFER, each strip written at its place in the bottom-up rows.
+#include <windows.h>
+
+#include "device/device_link.h"
+#include "session/handlers.h"
+#include "session/source_state.h"
+#include "session/transfer_dib.h"
+#include "session/transfer_job.h"
+#include "ui/progress_window.h"
+
+namespace {
+
+constexpr int32_t kStripLines = 100;
+
+class OpenFile {
+public:
+    explicit OpenFile(const char* name)
+        : handle_(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_FLAG_RANDOM_ACCESS, nullptr)) {}
+    ~OpenFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    HANDLE get() const { return handle_; }
+    bool Write(const void* data, DWORD size) {
+        DWORD written = 0;
+        return WriteFile(handle_, data, size, &written, nullptr) && written == size;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// File header, information header and colour table. Returns the bytes
+// before the pixel rows, 0 when they cannot be written.
+uint32_t WriteHeaders(OpenFile* file, uint32_t* fileSize) {
+    const ScanSession& session = gScanSession;
+    const uint32_t entries = ColourTableEntries(session.pixelType);
+    const uint32_t headerAndTable = kInfoHeaderSize + entries * sizeof(RGBQUAD);
+    BITMAPFILEHEADER fileHeader;
+    FillFileHeader(headerAndTable, session.imageSize, &fileHeader);
+    BITMAPINFOHEADER info;
+    FillInfoHeader(session, &info);
+    RGBQUAD table[256] = {};
+    FillColourTable(session.pixelType, table);
+    if (!file->Write(&fileHeader, kFileHeaderSize) || !file->Write(&info, kInfoHeaderSize) ||
+        !file->Write(table, entries * sizeof(RGBQUAD))) {
+        return 0;
+    }
+    *fileSize = fileHeader.bfSize;
+    return kFileHeaderSize + headerAndTable;
+}
+
+// Pads the end of the file up to the size its header gives; the last
+// row's padding may never have been written.
+bool PadToSize(OpenFile* file, uint32_t fileSize) {
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file->get(), &size)) return false;
+    if (size.QuadPart >= LONGLONG(fileSize)) return true;
+    const DWORD missing = DWORD(LONGLONG(fileSize) - size.QuadPart);
+    static const uint8_t kZeros[16] = {};
+    LARGE_INTEGER end = {};
+    if (!SetFilePointerEx(file->get(), end, nullptr, FILE_END)) return false;
+    for (DWORD left = missing; left > 0;) {
+        DWORD chunk = left < sizeof kZeros ? left : DWORD(sizeof kZeros);
+        if (!file->Write(kZeros, chunk)) return false;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool ReserveStrips(StripBuffer* buffer) {
+    for (int32_t lines = kStripLines; lines > 0; lines /= 2) {
+        if (buffer->Reserve(lines)) return true;
+    }
+    return false;
+}
+
+// The job's strips into the file: TWRC_XFERDONE, TWRC_CANCEL or TWRC_FAILURE.
+TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
+    StripBuffer buffer;
+    if (!ReserveStrips(&buffer)) return Fail(TWCC_LOWMEMORY);
+    BandDestination destination = DestinationForSession(BandTarget::File, DibBitCount(gScanSession));
+    destination.file = file->get();
+    destination.pixelOffset = pixelOffset;
+    for (;;) {
+        TransferStrip strip;
+        const int result = TakeTransferStrip(&buffer, &strip);
+        if (result == kScanCancelled) return TWRC_CANCEL;
+        if (result != kScanOk && result != kScanDone) {
+            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
+            return TWRC_FAILURE;
+        }
+        const BandSource source = SourceForStrip(strip);
+        if (!PlaceBand(&destination, &source)) return Fail(TWCC_OPERATIONERROR);
+        if (result == kScanDone) return TWRC_XFERDONE;
+    }
+}
+
+TW_UINT16 TransferIntoFile() {
+    OpenFile file(gScanSession.transferFileName);
+    if (file.get() == INVALID_HANDLE_VALUE) return Fail(TWCC_LOWMEMORY);
+    uint32_t fileSize = 0;
+    const uint32_t pixelOffset = WriteHeaders(&file, &fileSize);
+    if (pixelOffset == 0) return Fail(TWCC_LOWMEMORY);
+
+    ScanRequest request;
+    if (!BuildTransferRequest(&request)) return TWRC_CANCEL;
+    TW_UINT16 rc = StartTransferJob(request);
+    if (rc != TWRC_SUCCESS) return rc;
+    if (!OpenTransferProgress(request)) return TWRC_FAILURE;
+    const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
+    rc = JobMatchesSession(rotated) ? ScanIntoFile(&file, pixelOffset) : Fail(TWCC_OPERATIONERROR);
+    if (rc == TWRC_XFERDONE && !PadToSize(&file, fileSize)) rc = Fail(TWCC_LOWMEMORY);
+    CloseTransferProgress(rc == TWRC_XFERDONE);
+    return rc;
+}
+
+}  // namespace
+
+TW_UINT16 HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                              TW_MEMREF pData) {
+    (void)pOrigin;
+    (void)dg;
+    (void)dat;
+    (void)pData;
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
+
+    const TW_UINT16 rc = TransferIntoFile();
+    if (rc == TWRC_FAILURE) {
+        // The device has been released; the next image starts afresh.
+        EndScanJob(1);
+        CloseDeviceLink();
+        return rc;
+    }
+    if (rc == TWRC_CANCEL) {
+        EndScanJob(1);
+    } else {
+        SetTwainState(kState7);
+        gScanSession.pendingTransfers = 0;
+    }
+    // From the glass one image; from the feeder as long as originals remain.
+    if (gScanSession.paperSource < kPaperFeeder) {
+        gScanSession.pendingTransfers = 0;
+    } else {
+        gScanSession.pendingTransfers = CheckFeederLoaded(0) ? 1 : 0;
+    }
+    if (gScanSession.pendingTransfers == 0) EndTransferScanning(rc == TWRC_CANCEL);
+    return rc;
+}

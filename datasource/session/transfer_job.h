@@ -1,0 +1,85 @@
+// What the three transfers share: starting the scan job of an image with its
+// progress window, taking finished strips out of it, deciding after each
+// image whether another follows, and releasing the scanner when none does.
+#ifndef K240_SESSION_TRANSFER_JOB_H
+#define K240_SESSION_TRANSFER_JOB_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "device/scan_engine.h"
+#include "settings/scan_session.h"
+#include "twain/twain.h"
+
+// Builds the scan request from the session. False (TWCC_OPERATIONERROR set)
+// for an image the device cannot scan.
+bool BuildTransferRequest(ScanRequest* request);
+
+// Opens the progress window for the request's image and lets the engine
+// report to it. False (TWCC_OPERATIONERROR set) when it cannot be created.
+bool OpenTransferProgress(const ScanRequest& request);
+// Closes it (`finished`: with the finish display) and stops the reports.
+void CloseTransferProgress(bool finished);
+
+// Starts the job. Returns TWRC_SUCCESS, or TWRC_CANCEL with the condition
+// code the engine set (TWCC_OPERATIONERROR when it set none).
+TW_UINT16 StartTransferJob(const ScanRequest& request);
+
+// Whether the running job delivers the image the session describes
+// (`rotated`: with width and length exchanged by a quarter turn).
+bool JobMatchesSession(bool rotated);
+
+// One strip taken out of the job, ready to be placed.
+struct TransferStrip {
+    uint8_t* lines;
+    uint32_t lineBytes;
+    int bitsPerPixel;  // 1, 8, 24 or 48
+    int32_t firstLine;
+    int32_t lineCount;
+    int32_t width;
+};
+
+// The buffer strips are copied into, sized in whole job lines. Plain heap
+// memory: a shortage is an answer, not an exception.
+class StripBuffer {
+public:
+    StripBuffer() = default;
+    ~StripBuffer() { Release(); }
+    StripBuffer(const StripBuffer&) = delete;
+    StripBuffer& operator=(const StripBuffer&) = delete;
+
+    // Room for `lines` lines of the running job; false when memory is short.
+    bool Reserve(int32_t lines);
+    uint8_t* data() { return data_; }
+    uint32_t capacity() const { return capacity_; }
+    void Release();
+
+private:
+    uint8_t* data_ = nullptr;
+    uint32_t capacity_ = 0;
+};
+
+// Copies the next strip out of the job into `buffer`, turned into grey when
+// the job scans colour for a grey image. Returns the engine's code: 0 more
+// strips, 6 the last one, 3 cancelled, others failed (condition code set).
+int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
+
+// Fills the parts of a band destination every transfer sets the same way.
+BandDestination DestinationForSession(BandTarget target, int bitsPerPixel);
+BandSource SourceForStrip(const TransferStrip& strip);
+
+// How an image transfer ended.
+enum class ImageEnd { Done, Cancelled, Failed };
+
+// After an image: keeps pendingTransfers (a cancel clears it; otherwise a
+// count goes down by one and an unknown count asks the feeder), and when no
+// image follows releases the correction, ends the job and closes the link.
+// A failed job is ended in any case.
+void FinishTransferImage(ImageEnd end);
+
+// Ends the scanning of the whole transfer sequence: correction released,
+// job ended (`abort`: with the abort command), link closed.
+void EndTransferScanning(bool abort);
+
+#endif  // K240_SESSION_TRANSFER_JOB_H

@@ -1,0 +1,155 @@
+// DAT_IMAGEMEMXFER: the image delivered strip by strip into the
+// application's buffer, top-down, colour as red, green, blue.
+#include "session/transfer_memory.h"
+
+#include <algorithm>
+
+#include "device/device_link.h"
+#include "session/handlers.h"
+#include "session/source_state.h"
+#include "session/transfer_dib.h"
+#include "session/transfer_job.h"
+#include "session/transfer_setup.h"
+#include "ui/progress_window.h"
+
+namespace {
+
+// The image whose strips are being delivered.
+struct MemoryImage {
+    bool active;
+    bool firstStrip;
+    StripBuffer strips;
+};
+MemoryImage gImage = {false, false, {}};
+
+// The first call of an image starts its job and progress window.
+TW_UINT16 BeginImage() {
+    ScanRequest request;
+    if (!BuildTransferRequest(&request)) return TWRC_CANCEL;
+    TW_UINT16 rc = StartTransferJob(request);
+    if (rc != TWRC_SUCCESS) return rc;
+    if (!OpenTransferProgress(request)) {
+        EndScanJob(1);
+        return TWRC_FAILURE;
+    }
+    gImage.active = true;
+    gImage.firstStrip = true;
+    return TWRC_SUCCESS;
+}
+
+void DumpStrip(const TW_IMAGEMEMXFER& xfer, const uint8_t* rows, int bits) {
+    if (bits == 48 || !DebugBitmapsWanted()) return;
+    if (gImage.firstStrip) {
+        MemoryTransferSetup setup = LastMemoryTransferSetup();
+        if (setup.width == 0 || setup.height == 0) {
+            setup = MemoryTransferSetup{uint32_t(ScanJobWidth()), uint32_t(ScanJobLength())};
+        }
+        BeginMemoryDebugBitmap(gScanSession, setup.width, setup.height);
+    }
+    AppendMemoryDebugStrip(rows, xfer.BytesPerRow, xfer.Rows, bits == 24);
+}
+
+// Copies the next strip into the application's buffer.
+TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
+    // Cancel may have been pressed while the application was between two
+    // strips, with lines still waiting in the job buffer.
+    if (!ProgressWindow()) return TWRC_CANCEL;
+    const ScanSession& session = gScanSession;
+    const int bits = DibBitCount(session);
+    const int32_t width = ScanJobWidth();
+    const uint32_t rowBytes = MemoryTransferRowBytes(uint32_t(width), session);
+    const bool handle = (xfer->Memory.Flags & TWMF_HANDLE) != 0;
+    if (!xfer->Memory.TheMem || xfer->Memory.Length < rowBytes) return Fail(TWCC_OPERATIONERROR);
+    // Whole rows of the application's buffer; the job's lines may be wider
+    // (colour scanned for grey), so the strip is counted in rows.
+    const int32_t rows = int32_t(std::min<uint32_t>(xfer->Memory.Length / rowBytes,
+                                                    uint32_t(ScanJobLength())));
+    if (!gImage.strips.Reserve(rows)) return Fail(TWCC_LOWMEMORY);
+
+    TransferStrip strip;
+    const int result = TakeTransferStrip(&gImage.strips, &strip);
+    if (result == kScanCancelled) return TWRC_CANCEL;
+    if (result != kScanOk && result != kScanDone) return TWRC_FAILURE;
+    if (session.pixelType == TWPT_RGB && (strip.bitsPerPixel == 24 || strip.bitsPerPixel == 48)) {
+        SwapRedAndBlue(strip.lines, strip.width, strip.lineCount, strip.lineBytes, strip.bitsPerPixel);
+    }
+
+    uint8_t* target = static_cast<uint8_t*>(
+        handle ? GlobalLock(static_cast<HGLOBAL>(xfer->Memory.TheMem)) : xfer->Memory.TheMem);
+    if (!target) return Fail(TWCC_OPERATIONERROR);
+    BandDestination destination = DestinationForSession(BandTarget::Memory, bits);
+    destination.pixels = target;
+    destination.width = width;
+    destination.height = ScanJobLength();
+    destination.lineBytes = rowBytes;
+    destination.firstLine = strip.firstLine;
+    destination.lineCount = strip.lineCount;
+    destination.rotation = 0;
+    destination.flipVertical = 0;
+    const BandSource source = SourceForStrip(strip);
+    const int placed = PlaceBand(&destination, &source);
+
+    xfer->Compression = TWCP_NONE;
+    xfer->BytesPerRow = rowBytes;
+    xfer->Columns = uint32_t(width);
+    xfer->Rows = uint32_t(strip.lineCount);
+    xfer->XOffset = 0;  // full-width strips stay in place under a mirror
+    xfer->YOffset = uint32_t(strip.firstLine);
+    xfer->BytesWritten = rowBytes * xfer->Rows;
+    if (placed) DumpStrip(*xfer, target, bits);
+    if (handle) GlobalUnlock(static_cast<HGLOBAL>(xfer->Memory.TheMem));
+    if (!placed) return Fail(TWCC_OPERATIONERROR);
+    gImage.firstStrip = false;
+    return result == kScanDone ? TWRC_XFERDONE : TWRC_SUCCESS;
+}
+
+void EndImage(TW_UINT16 rc) {
+    if (gImage.active) CloseTransferProgress(rc == TWRC_XFERDONE);
+    gImage.active = false;
+    gImage.strips.Release();
+    EndMemoryDebugBitmap();
+}
+
+}  // namespace
+
+void AbandonMemoryTransfer() {
+    if (!gImage.active) return;
+    EndImage(TWRC_CANCEL);
+    EndScanJob(1);
+}
+
+TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
+    (void)pOrigin;
+    (void)dg;
+    (void)dat;
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    // Memory transfers never rotate or flip vertically.
+    gScanSession.rotation = 0;
+    gScanSession.flipVertical = 0;
+
+    // An image whose device session has been closed meanwhile (the
+    // application disabled the source in the middle of it) is over.
+    if (gImage.active && !(DeviceLinkFlags() & kLinkLocked)) AbandonMemoryTransfer();
+    TW_UINT16 rc = gImage.active ? TW_UINT16(TWRC_SUCCESS) : BeginImage();
+    if (rc == TWRC_SUCCESS) rc = DeliverStrip(static_cast<pTW_IMAGEMEMXFER>(pData));
+    if (rc == TWRC_SUCCESS) return rc;
+
+    EndImage(rc);
+    SetTwainState(kState7);
+    if (CurrentConditionCode() != TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
+    switch (rc) {
+        case TWRC_XFERDONE:
+            FinishTransferImage(ImageEnd::Done);
+            break;
+        case TWRC_CANCEL:
+            ClearConditionCode();
+            FinishTransferImage(ImageEnd::Cancelled);
+            break;
+        default:
+            SetConditionCode(TWCC_OPERATIONERROR);
+            FinishTransferImage(ImageEnd::Failed);
+            break;
+    }
+    return rc;
+}

@@ -1,0 +1,170 @@
+// The progress window (dialog 1020): created for each transfer, advanced by
+// the scan engine between bands, closed with a short "Finished..." display
+// or at once after Cancel.
+#include "ui/progress_window.h"
+
+#include "resources/progress_ids.h"
+#include "resources/resource.h"
+#include "session/source_state.h"
+#include "settings/localized_text.h"
+#include "ui/progress_state.h"
+
+namespace {
+
+constexpr DWORD kFinishedPause = 100;  // ms the finished state stays visible
+
+ProgressState gProgress = {};
+
+void RepaintBar(bool erase) {
+    if (!gProgress.bar) return;
+    InvalidateRect(gProgress.bar, nullptr, erase ? TRUE : FALSE);
+}
+
+void SetLocalizedText(HWND window, UINT textId) {
+    char text[260] = {};
+    if (LoadLocalizedString(SourceModule(), textId, text, sizeof text) > 0) {
+        SetWindowTextA(window, text);
+    }
+}
+
+BOOL OnInitDialog(HWND dialog) {
+    gProgress.statusTextId = IDS_PROGRESS_WAITING;
+    gProgress.current = 0;
+    gProgress.bar = CreateProgressBar(dialog, GetDlgItem(dialog, IDC_PROGRESS_BAR_PLACE),
+                                      gSource.showProgress != 0);
+    return FALSE;  // the window is shown without taking the focus
+}
+
+void OnCommand(WORD id) {
+    // Escape gives IDCANCEL: the same as pressing Cancel.
+    if (id == IDC_PROGRESS_CANCEL || id == IDCANCEL) CloseProgressWindow(1);
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog(dialog);
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+            return TRUE;
+        case WM_NCDESTROY:
+            if (gSource.progressDialog == dialog) gSource.progressDialog = nullptr;
+            gProgress.bar = nullptr;
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+// The scan dialog owns the window and is disabled meanwhile; without it
+// the application's window (when it is one) is the owner.
+HWND ChooseOwner() {
+    HWND scanDialog = gSource.scanDialog;
+    if (scanDialog && IsWindow(scanDialog)) {
+        gProgress.savedCursor = GetCursor();
+        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+        EnableWindow(scanDialog, FALSE);
+        gProgress.disabledOwner = scanDialog;
+        return scanDialog;
+    }
+    HWND parent = gSource.parentWindow;
+    return (parent && IsWindow(parent)) ? parent : nullptr;
+}
+
+void RestoreOwner() {
+    HWND owner = gProgress.disabledOwner;
+    gProgress.disabledOwner = nullptr;
+    if (!owner || !IsWindow(owner)) return;
+    EnableWindow(owner, TRUE);
+    SetActiveWindow(owner);
+    SetForegroundWindow(owner);
+    SetCursor(gProgress.savedCursor);
+}
+
+void RouteMessage(HWND dialog, MSG* message) {
+    if (!IsDialogMessageA(dialog, message)) {
+        TranslateMessage(message);
+        DispatchMessageA(message);
+    }
+}
+
+}  // namespace
+
+ProgressState& Progress() { return gProgress; }
+
+void SetProgressVisible(int visible) { gSource.showProgress = visible; }
+
+HWND ProgressWindow() { return gSource.progressDialog; }
+
+HWND ShowProgressWindow(double total) {
+    if (gSource.progressDialog) return gSource.progressDialog;
+    if (!RegisterProgressBarClass()) return nullptr;
+    gProgress = ProgressState{};
+    gProgress.total = total;
+    HWND owner = ChooseOwner();
+    HWND dialog = CreateDialogParamA(SourceModule(), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
+                                     ProgressDialogProc, 0);
+    if (!dialog || !gProgress.bar) {
+        if (dialog) DestroyWindow(dialog);
+        RestoreOwner();
+        UnregisterProgressBarClass();
+        return nullptr;
+    }
+    gSource.progressDialog = dialog;
+    if (gSource.showProgress) {
+        SetLocalizedText(GetDlgItem(dialog, IDC_PROGRESS_CANCEL), IDS_PROGRESS_CANCEL);
+        SetLocalizedText(dialog, IDS_DIALOG_TITLE);
+        ShowWindow(dialog, SW_SHOWNOACTIVATE);
+        UpdateWindow(dialog);
+    }
+    return dialog;
+}
+
+void AdvanceProgress(double amount) {
+    if (!gSource.progressDialog) return;
+    gProgress.statusTextId = 0;
+    const bool first = gProgress.current == 0;
+    gProgress.current += amount;
+    if (gProgress.current > gProgress.total) gProgress.current = gProgress.total;
+    RepaintBar(first);
+}
+
+void AddToProgressTotal(double amount) { gProgress.total += amount; }
+
+void ScaleProgressTotal(double factor) { gProgress.total *= factor; }
+
+void CloseProgressWindow(int immediately) {
+    HWND dialog = gSource.progressDialog;
+    if (!dialog || gProgress.closing) return;
+    gProgress.closing = true;
+    if (!immediately) {
+        EnableWindow(GetDlgItem(dialog, IDC_PROGRESS_CANCEL), FALSE);
+        gProgress.statusTextId = IDS_PROGRESS_FINISHED;
+        RepaintBar(false);
+        if (gProgress.bar) UpdateWindow(gProgress.bar);
+        Sleep(kFinishedPause);
+    }
+    DestroyWindow(dialog);
+    gSource.progressDialog = nullptr;
+    RestoreOwner();
+    UnregisterProgressBarClass();
+    gProgress.closing = false;
+}
+
+int PumpProgressMessages() {
+    if (!gSource.progressDialog) return 0;
+    for (;;) {
+        MSG message;
+        HWND scanDialog = gSource.scanDialog;
+        if (scanDialog && PeekMessageA(&message, scanDialog, 0, 0, PM_REMOVE)) {
+            RouteMessage(scanDialog, &message);
+        }
+        HWND progress = gSource.progressDialog;  // gone once Cancel was pressed
+        if (!progress || !PeekMessageA(&message, progress, 0, 0, PM_REMOVE)) break;
+        RouteMessage(progress, &message);
+    }
+    if (!gSource.progressDialog) return 0;
+    UpdateWindow(gSource.progressDialog);
+    return 1;
+}

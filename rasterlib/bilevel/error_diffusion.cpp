@@ -1,0 +1,237 @@
+// Floyd–Steinberg error diffusion from 8-bit grey to 1 bit.
+//
+// Rounding of the shares: round(kv / 16) is (kv + 8) / 16 for v >= 0 and
+// (kv - 8) / 16 for v < 0, truncating: halves round away from zero. The
+// below-right cell gets what is left, so no error is lost to rounding.
+// Errors are not clamped.
+#include <cstring>
+#include <new>
+
+#include "bilevel/bits8to1.h"
+#include "pipeline/status.h"
+
+// --- line kernels ----------------------------------------------------------
+
+void diffuse_line_ref(const uint8_t* in, uint32_t width, int32_t* current, int32_t* next, uint8_t* out) {
+    std::memset(out, 0, (size_t(width) + 7) / 8);
+    for (uint32_t i = 0; i < width; ++i) {
+        int32_t v = in[i] + current[i + 1];
+        if (v >= 128) {
+            out[i >> 3] = uint8_t(out[i >> 3] | (0x80u >> (i & 7)));
+            v -= 255;
+        }
+        int32_t r7 = v >= 0 ? (7 * v + 8) / 16 : (7 * v - 8) / 16;
+        int32_t r3 = v >= 0 ? (3 * v + 8) / 16 : (3 * v - 8) / 16;
+        int32_t r5 = v >= 0 ? (5 * v + 8) / 16 : (5 * v - 8) / 16;
+        current[i + 2] += r7;
+        next[i] += r3;
+        next[i + 1] += r5;
+        next[i + 2] += v - r7 - r3 - r5;
+    }
+    std::memset(current, 0, (size_t(width) + 2) * sizeof(int32_t));
+}
+
+namespace {
+
+// The four shares of a quantisation error v' (after subtracting 255 from a set
+// pixel), tabulated for the values a pixel plus its error takes in practice;
+// others are computed on the spot.
+struct Shares {
+    int16_t r7, r3, r5, rest;
+};
+
+constexpr int32_t kTableLow = -1024;
+constexpr int32_t kTableSize = 2304;   // v from -1024 to 1279
+
+inline Shares compute_shares(int32_t v) {
+    if (v >= 128) v -= 255;
+    // Halves away from zero: (kv + 8) >> 4 for v >= 0, (kv + 7) >> 4 below.
+    const int32_t round = 8 + (v >> 31);
+    const int32_t r7 = (7 * v + round) >> 4, r3 = (3 * v + round) >> 4, r5 = (5 * v + round) >> 4;
+    return Shares{int16_t(r7), int16_t(r3), int16_t(r5), int16_t(v - r7 - r3 - r5)};
+}
+
+const Shares* share_table() {
+    static const struct Table {
+        Shares s[kTableSize];
+        Table() {
+            for (int32_t i = 0; i < kTableSize; ++i) s[i] = compute_shares(i + kTableLow);
+        }
+    } table;
+    return table.s;
+}
+
+// One pixel of diffusion with the right-hand share and the cells below kept in
+// registers: each cell of `next` is complete once its three contributions are
+// in, so it is stored once instead of accumulated in memory.
+struct LineState {
+    const Shares* table;
+    int32_t carry = 0;        // r7 of the previous pixel
+    int32_t below = 0;        // contributions so far to next[i]
+    int32_t below_right = 0;  // contributions so far to next[i + 1]
+    unsigned bits = 0;
+
+    explicit LineState(const Shares* t) : table(t) {}
+
+    inline void step(uint32_t i, int32_t base, int32_t* next) {
+        const int32_t v = base + carry;
+        bits = (bits << 1) | unsigned(v >= 128);
+        const uint32_t index = uint32_t(v - kTableLow);
+        const Shares sh = index < uint32_t(kTableSize) ? table[index] : compute_shares(v);
+        carry = sh.r7;
+        next[i] = below + sh.r3;
+        below = below_right + sh.r5;
+        below_right = sh.rest;
+    }
+
+    inline void flush(uint32_t i, uint8_t* out) {
+        out[i >> 3] = uint8_t(bits);
+        bits = 0;
+    }
+
+    inline void finish(uint32_t width, int32_t* next, uint8_t* out) {
+        if (width & 7) out[width >> 3] = uint8_t(bits << (8 - (width & 7)));
+        next[width] = below;
+        next[width + 1] = below_right;
+    }
+};
+
+}  // namespace
+
+// `next` is assigned whole, so `current` needs no clearing.
+void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int32_t* next, uint8_t* out) {
+    LineState s(share_table());
+    uint32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        for (uint32_t k = 0; k < 8; ++k) s.step(i + k, in[i + k] + current[i + k + 1], next);
+        s.flush(i, out);
+    }
+    for (; i < width; ++i) s.step(i, in[i] + current[i + 1], next);
+    s.finish(width, next, out);
+}
+
+void diffuse_two_lines_fast(const uint8_t* in0, const uint8_t* in1, uint32_t width, int32_t* e0, int32_t* e1,
+                            int32_t* e2, uint8_t* out0, uint8_t* out1) {
+    if (width == 0) return;
+    const Shares* table = share_table();
+    LineState a(table), b(table);
+    // Pixel j of the second line needs e1[j + 1], which pixel j + 1 of the
+    // first line completes: the second line runs one pixel behind.
+    a.step(0, in0[0] + e0[1], e1);
+    uint32_t j = 0;   // next pixel of the second line
+    for (; j + 9 <= width; j += 8) {
+        for (uint32_t k = 0; k < 8; ++k) {
+            a.step(j + k + 1, in0[j + k + 1] + e0[j + k + 2], e1);
+            b.step(j + k, in1[j + k] + e1[j + k + 1], e2);
+            if (((j + k + 1) & 7) == 7) a.flush(j + k + 1, out0);
+        }
+        b.flush(j, out1);
+    }
+    for (; j + 1 < width; ++j) {
+        a.step(j + 1, in0[j + 1] + e0[j + 2], e1);
+        if (((j + 1) & 7) == 7) a.flush(j + 1, out0);
+        b.step(j, in1[j] + e1[j + 1], e2);
+        if ((j & 7) == 7) b.flush(j, out1);
+    }
+    a.finish(width, e1, out0);
+    b.step(width - 1, in1[width - 1] + e1[width], e2);
+    if (((width - 1) & 7) == 7) b.flush(width - 1, out1);
+    b.finish(width, e2, out1);
+}
+
+// --- the node --------------------------------------------------------------
+
+void RstConvertBits8To1ED::get_header(RstHeader& out) {
+    forward_get_header(out);
+    out.bits_per_sample = 1;
+}
+
+bool RstConvertBits8To1ED::initiate() {
+    RstHeader h(upstream());
+    width_ = h.width;
+    height_ = h.height;
+    int32_t size = upstream()->line_bytes();
+    if (size < 0 || !input_line_.allocate(uint64_t(size))) {
+        rst_report(RST_E_MEMORY, "RstConvertBits8To1ED::initiate()");
+        return false;
+    }
+    return true;
+}
+
+RstRead* RstConvertBits8To1EDType1::create(RstRead* upstream) {
+    RstCreationGuard guard(upstream);
+    if (!upstream) {
+        rst_report(RST_E_ARGUMENT, "RstConvertBits8To1EDType1::create()");
+        return nullptr;
+    }
+    RstHeader h(upstream);
+    // Already bilevel: no node is added.
+    if (h.bits_per_sample == 1) return rst_create_end(upstream, guard);
+    if (h.bits_per_sample != 8 || h.samples_per_pixel != 1 || h.line_format != RST_LINE_RAW || h.colormap) {
+        rst_report(RST_E_FORMAT, "RstConvertBits8To1EDType1::create()");
+        return nullptr;
+    }
+    return rst_create_end<RstRead>(new (std::nothrow) RstConvertBits8To1EDType1(upstream), guard);
+}
+
+bool RstConvertBits8To1EDType1::initiate() {
+    if (!RstConvertBits8To1ED::initiate()) return false;
+    uint64_t cells = (uint64_t(width_) + 2) * sizeof(int32_t);
+    uint64_t line = (uint64_t(width_) + 7) / 8;
+    if (!errors_a_.allocate(cells) || !errors_b_.allocate(cells) || !errors_c_.allocate(cells) ||
+        !second_input_.allocate(input_line_.size()) || !pending_line_.allocate(line)) {
+        rst_report(RST_E_MEMORY, "RstConvertBits8To1EDType1::initiate()");
+        return false;
+    }
+    clear_state();
+    return true;
+}
+
+void RstConvertBits8To1EDType1::reset() {
+    if (RstRead* up = upstream()) up->reset();
+    clear_state();
+}
+
+void RstConvertBits8To1EDType1::clear_state() {
+    lines_read_ = 0;
+    pending_ = false;
+    std::memset(errors_a_.data(), 0, errors_a_.size());
+    std::memset(errors_b_.data(), 0, errors_b_.size());
+    std::memset(errors_c_.data(), 0, errors_c_.size());
+    current_errors_ = reinterpret_cast<int32_t*>(errors_a_.data());
+    next_errors_ = reinterpret_cast<int32_t*>(errors_b_.data());
+    spare_errors_ = reinterpret_cast<int32_t*>(errors_c_.data());
+}
+
+int32_t RstConvertBits8To1EDType1::read(void* line) {
+    if (++lines_read_ > height_) {
+        lines_read_ = height_ + 1;   // stays past the end, never wraps
+        return 0;
+    }
+    const int32_t out_bytes = line_bytes();
+    if (pending_) {
+        // The second line of the last pair.
+        pending_ = false;
+        std::memcpy(line, pending_line_.data(), size_t(out_bytes));
+        return out_bytes;
+    }
+    RstRead* up = upstream();
+    const int32_t expected = up->line_bytes();
+    if (up->read(input_line_.data()) < expected || uint64_t(expected) < width_) return 0;
+    uint8_t* out = static_cast<uint8_t*>(line);
+    if (pairs && kernel == diffuse_line_fast && lines_read_ < height_ &&
+        up->read(second_input_.data()) >= expected) {
+        diffuse_two_lines_fast(input_line_.data(), second_input_.data(), width_, current_errors_, next_errors_,
+                               spare_errors_, out, pending_line_.data());
+        // Rows y + 1 and y + 2 are current and next now.
+        std::swap(current_errors_, spare_errors_);
+        std::swap(next_errors_, spare_errors_);
+        pending_ = true;
+        return out_bytes;
+    }
+    // A second line that does not come ends the image after this one, as a
+    // single read would have found.
+    kernel(input_line_.data(), width_, current_errors_, next_errors_, out);
+    std::swap(current_errors_, next_errors_);
+    return out_bytes;
+}

@@ -1,0 +1,45 @@
+// RstSelectChannel for one selected channel.
+#include "color/select_channel.h"
+
+#include <new>
+
+#include "pipeline/status.h"
+
+RstRead* RstSelectChannel::create(RstRead* upstream, uint32_t offset, const RstColorType* color_type) {
+    RstCreationGuard guard(upstream);
+    if (!upstream) {
+        rst_report(RST_E_ARGUMENT, "RstSelectChannel::create()");
+        return nullptr;
+    }
+    RstHeader h(upstream);
+    const uint32_t c = h.samples_per_pixel;
+    const uint32_t n = 1;
+    // All channels in order change nothing: no node.
+    if (n == c && offset == 0) {
+        guard.disarm();
+        return upstream;
+    }
+    if (!(n < c && offset + n <= c)) {
+        rst_report(RST_E_ARGUMENT, "RstSelectChannel::create()");
+        return nullptr;
+    }
+    std::unique_ptr<ColorTransformer> t;
+    if (h.sample_format == RST_SAMPLE_UINT) {
+        try {
+            if (h.bits_per_sample == 1)
+                t = std::make_unique<CtSelectChannel<UIntNBit<1>>>(c, n, offset);
+            else if (h.bits_per_sample == 8)
+                t = std::make_unique<CtSelectChannel<UIntNBit<8>>>(c, n, offset);
+            else if (h.bits_per_sample == 16)
+                t = std::make_unique<CtSelectChannel<UIntNBit<16>>>(c, n, offset);
+        } catch (const std::bad_alloc&) {
+            rst_report(RST_E_MEMORY, "RstSelectChannel::create()");
+            return nullptr;
+        }
+    }
+    if (!t) {
+        rst_report(RST_E_COLOR_COMBINATION, "RstSelectChannel::create()");
+        return nullptr;
+    }
+    return rst_create_end(new (std::nothrow) RstSelectChannel(upstream, std::move(t), color_type), guard);
+}

@@ -1,0 +1,70 @@
+// JPEG YCbCr to RGB with 16-bit fixed-point factors rounded to nearest, the
+// conversion of the common JPEG decoders.
+#include "color/ycbcr_to_rgb.h"
+
+#include <new>
+
+#include "pipeline/status.h"
+
+namespace {
+
+struct YCbCrTables {
+    int32_t cr_r[256], cb_b[256], cr_g[256], cb_g[256];
+    YCbCrTables() {
+        constexpr int32_t kHalf = 1 << 15;
+        auto fix = [](double v) { return int32_t(v * 65536 + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const int32_t x = i - 128;
+            cr_r[i] = (fix(1.40200) * x + kHalf) >> 16;
+            cb_b[i] = (fix(1.77200) * x + kHalf) >> 16;
+            cr_g[i] = -fix(0.71414) * x;
+            cb_g[i] = -fix(0.34414) * x + kHalf;
+        }
+    }
+};
+
+uint8_t Saturate(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+void YCbCrToRgbInPlace(uint8_t* p, size_t count) {
+    static const YCbCrTables t;
+    for (size_t i = 0; i < count; ++i, p += 3) {
+        const int32_t y = p[0], cb = p[1], cr = p[2];
+        p[0] = Saturate(y + t.cr_r[cr]);
+        p[1] = Saturate(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
+        p[2] = Saturate(y + t.cb_b[cb]);
+    }
+}
+
+RstRead* RstTransformColorYCbCrToRGBByIPP::create(RstRead* upstream, const RstColorType* color_type) {
+    RstCreationGuard guard(upstream);
+    if (!upstream || !color_type) {
+        rst_report(RST_E_ARGUMENT, "RstTransformColorYCbCrToRGBByIPP::create()");
+        return nullptr;
+    }
+    RstHeader h(upstream);
+    if (h.line_format != RST_LINE_RAW) {
+        rst_report(RST_E_FORMAT, "RstTransformColorYCbCrToRGBByIPP::create()");
+        return nullptr;
+    }
+    if (h.samples_per_pixel != 3 || h.bits_per_sample != 8 || h.sample_format != RST_SAMPLE_UINT) {
+        rst_report(RST_E_COLOR_COMBINATION, "RstTransformColorYCbCrToRGBByIPP::create()");
+        return nullptr;
+    }
+    return rst_create_end(new (std::nothrow) RstTransformColorYCbCrToRGBByIPP(upstream, color_type), guard);
+}
+
+void RstTransformColorYCbCrToRGBByIPP::get_header(RstHeader& out) {
+    forward_get_header(out);
+    out.color_type = color_type_;
+}
+
+int32_t RstTransformColorYCbCrToRGBByIPP::read(void* line) {
+    RstHeader h(upstream());
+    const int32_t bytes = forward_read(line);
+    if (bytes <= 0 || uint64_t(bytes) != h.raw_line_size64())
+        return 0;
+    YCbCrToRgbInPlace(static_cast<uint8_t*>(line), h.width);
+    return bytes;
+}

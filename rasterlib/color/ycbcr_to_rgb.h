@@ -1,0 +1,27 @@
+// Full-range (JPEG/JFIF) YCbCr to RGB of 8-bit pixels, Cb and Cr centred on 128.
+#pragma once
+
+#include "pipeline/node.h"
+
+class RstTransformColorYCbCrToRGBByIPP : public RstProcess {
+public:
+    // Null upstream or colour type: -2; run-length lines: -3; anything but 3
+    // channels of 8-bit integers: -50.
+    static RstRead* create(RstRead* upstream, const RstColorType* color_type);
+
+    void get_header(RstHeader& out) override;
+    // Converts the line in the caller's buffer; 0 when the upstream line is
+    // not a whole line.
+    int32_t read(void* line) override;
+    int32_t skip(int32_t count) override { return forward_skip(count); }
+    void reset() override { forward_reset(); }
+    int32_t line_bytes() override { return forward_line_bytes(); }
+
+private:
+    RstTransformColorYCbCrToRGBByIPP(RstRead* upstream, const RstColorType* color_type)
+        : RstProcess(upstream), color_type_(color_type) {}
+    const RstColorType* color_type_;
+};
+
+// Converts `pixels` interleaved Y, Cb, Cr pixels in place to R, G, B.
+void YCbCrToRgbInPlace(uint8_t* pixels, size_t count);

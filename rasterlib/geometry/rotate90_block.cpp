@@ -1,0 +1,190 @@
+// Block quarter turns: factories, the strip-by-strip tile rotation and line
+// delivery.
+//
+// Layout of the rotated image: rows of Hp pixels, Wp rows (W, H rounded up to
+// multiples of B). For 90 the source is padded with fill rows above row 0, so
+// that output rows start at the start of the rotated rows and the fill lands at
+// their ends; for 270 the fill rows lie below the last row and the first
+// Wp - W rotated rows (the fill columns) are skipped. Fill rows are zero, so
+// 1-bit rows end in zero bits exactly as the line-buffered nodes deliver them.
+#include "geometry/rotate90_block.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "geometry/rotate90_tiles.h"
+#include "pipeline/status.h"
+
+namespace {
+
+bool format_ok(const RstHeader& h, uint32_t bits, uint32_t channels) {
+    return h.line_format == RST_LINE_RAW && h.bits_per_sample == bits && h.samples_per_pixel == channels;
+}
+
+uint32_t min_block(uint32_t) { return 8; }
+uint32_t max_block(uint32_t bits) { return bits == 1 ? 32 : 4096; }
+
+uint64_t round_up(uint64_t v, uint32_t b) { return (v + b - 1) / b * b; }
+
+}  // namespace
+
+RstRotate90Block::RstRotate90Block(RstRead* upstream, int32_t angle, uint32_t block)
+    : RstRotate90(upstream, angle), block_(block) {}
+
+bool RstRotate90Block::accepts(const RstHeader& h, int32_t angle, uint32_t block) {
+    if ((angle != 90 && angle != 270) || h.line_format != RST_LINE_RAW) return false;
+    bool format = (h.bits_per_sample == 1 && h.samples_per_pixel == 1) ||
+                  (h.bits_per_sample == 8 && (h.samples_per_pixel == 1 || h.samples_per_pixel == 3));
+    return format && block >= min_block(h.bits_per_sample) && block <= max_block(h.bits_per_sample);
+}
+
+RstRead* RstRotate90Block::create(RstRead* upstream, int32_t angle) {
+    if (!normalise(upstream, angle, "RstRotate90Block::create()")) return nullptr;
+    if (angle == 0) return upstream;
+    RstCreationGuard guard(upstream);
+    RstHeader h(upstream);
+    uint32_t block = h.bits_per_sample == 1 ? 32 : 200;
+    RstRead* node;
+    if (!accepts(h, angle, block)) {
+        node = RstRotate90::create(upstream, angle, false);
+    } else if (h.bits_per_sample == 1) {
+        node = RstRotate90Block_1::create(upstream, angle, block);
+    } else if (h.samples_per_pixel == 1) {
+        node = RstRotate90Block_8::create(upstream, angle, block);
+    } else {
+        node = RstRotate90Block_24::create(upstream, angle, block);
+    }
+    return rst_create_end(node, guard);
+}
+
+bool RstRotate90Block::initiate() {
+    const uint32_t b = block_;
+    const uint32_t w = header_.width, h = header_.height;
+    const uint32_t pixel_bits = header_.bits_per_sample * header_.samples_per_pixel;
+    const uint64_t wp = round_up(w, b), hp = round_up(h, b);
+    const uint64_t strip_row = (wp * pixel_bits + 7) / 8;
+    const uint64_t pitch = (hp * pixel_bits + 7) / 8;
+    if (header_.raw_line_size64() > uint64_t(INT_MAX) || (hp * pixel_bits + 7) / 8 > uint64_t(INT_MAX) ||
+        !image_.allocate(strip_row * b + 16) || !rotated_.allocate(wp * pitch)) {
+        rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
+        return false;
+    }
+    std::swap(header_.width, header_.height);
+    output_line_bytes_ = uint32_t(header_.raw_line_size());
+    row_pitch_ = size_t(pitch);
+
+    RotateTileFn kernel = rot_tile_kernel(int(pixel_bits), angle_, b, true);
+    RstRead* up = upstream();
+    int32_t up_line = up ? up->line_bytes() : 0;
+    const bool direct = up_line >= 0 && uint64_t(up_line) <= strip_row;
+    RstBuffer spill;
+    if (!direct && !spill.allocate(uint64_t(up_line))) {
+        rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
+        return false;
+    }
+    const uint64_t fill = hp - h;
+    const uint64_t first_source_row = angle_ == 90 ? fill : 0;   // padded row of source row 0
+    const uint64_t up_raw = RstHeader(up).raw_line_size64();
+    const uint32_t line_size = uint32_t(up_raw < strip_row ? up_raw : strip_row);
+    bool source_left = true;
+    std::memset(image_.data(), 0, image_.size());
+    if ((hp * pixel_bits) % 8 != 0) {
+        // The tail bits of each rotated row lie beyond every tile; an output
+        // row's last byte may include them, and they must read as zero.
+        for (uint64_t r = 0; r < wp; ++r) rotated_.data()[size_t(r) * row_pitch_ + row_pitch_ - 1] = 0;
+    }
+    for (uint64_t strip = 0; strip < hp / b; ++strip) {
+        for (uint32_t i = 0; i < b; ++i) {
+            uint8_t* row = image_.data() + size_t(i * strip_row);
+            uint64_t padded = strip * b + i;
+            bool real = source_left && padded >= first_source_row && padded - first_source_row < h;
+            if (!real) {
+                std::memset(row, 0, size_t(strip_row));
+                continue;
+            }
+            int32_t got = up ? up->read(direct ? row : spill.data()) : 0;
+            if (got <= 0) {
+                // A short image ends here; the rest stays fill.
+                source_left = false;
+                std::memset(row, 0, size_t(strip_row));
+                continue;
+            }
+            if (!direct) std::memcpy(row, spill.data(), line_size);
+        }
+        for (uint64_t tile = 0; tile < wp / b; ++tile) {
+            RotateTileArgs args;
+            args.src = image_.data();
+            args.src_pitch = size_t(strip_row);
+            args.src_x = uint32_t(tile * b);
+            args.dst_pitch = row_pitch_;
+            args.block = b;
+            if (angle_ == 90) {
+                args.dst = rotated_.data() + size_t(tile * b) * row_pitch_;
+                args.dst_x = uint32_t(hp - (strip + 1) * b);
+            } else {
+                args.dst = rotated_.data() + size_t(wp - (tile + 1) * b) * row_pitch_;
+                args.dst_x = uint32_t(strip * b);
+            }
+            kernel(args);
+        }
+    }
+    first_row_ = rotated_.data() + (angle_ == 90 ? 0 : size_t(wp - w) * row_pitch_);
+    image_.release();   // the strip is no longer needed
+    return true;
+}
+
+int32_t RstRotate90Block::read(void* line) {
+    if (next_row_ >= output_rows() || output_line_bytes_ == 0) return 0;
+    std::memcpy(line, first_row_ + size_t(next_row_) * row_pitch_, output_line_bytes_);
+    ++next_row_;
+    return int32_t(output_line_bytes_);
+}
+
+// --- type and angle factories ----------------------------------------------
+
+#define RST_ROTATE90_BLOCK_FACTORIES(Type, Bits, Channels)                                          \
+    RstRead* Type::create(RstRead* upstream, int32_t angle, uint32_t block) {                       \
+        if (!normalise(upstream, angle, #Type "::create()")) return nullptr;                        \
+        if (angle == 0) return upstream;                                                            \
+        RstCreationGuard guard(upstream);                                                           \
+        RstHeader h(upstream);                                                                      \
+        if (!format_ok(h, Bits, Channels) || !accepts(h, angle, block)) {                           \
+            rst_report(RST_E_ARGUMENT, #Type "::create()");                                         \
+            return nullptr;                                                                         \
+        }                                                                                           \
+        RstRead* node = angle == 90 ? Type##_90::create(upstream, block) : Type##_270::create(upstream, block); \
+        return rst_create_end(node, guard);                                                         \
+    }                                                                                               \
+    RstRead* Type##_90::create(RstRead* upstream, uint32_t block) {                                 \
+        RstCreationGuard guard(upstream);                                                           \
+        if (!upstream) {                                                                            \
+            rst_report(RST_E_ARGUMENT, #Type "_90::create");                                        \
+            return nullptr;                                                                         \
+        }                                                                                           \
+        RstHeader h(upstream);                                                                      \
+        if (!format_ok(h, Bits, Channels) || !accepts(h, 90, block)) {                              \
+            rst_report(RST_E_ARGUMENT, #Type "_90::create()");                                      \
+            return nullptr;                                                                         \
+        }                                                                                           \
+        return rst_create_end<RstRead>(new (std::nothrow) Type##_90(upstream, 90, block), guard);   \
+    }                                                                                               \
+    RstRead* Type##_270::create(RstRead* upstream, uint32_t block) {                                \
+        RstCreationGuard guard(upstream);                                                           \
+        if (!upstream) {                                                                            \
+            rst_report(RST_E_ARGUMENT, #Type "_270::create");                                       \
+            return nullptr;                                                                         \
+        }                                                                                           \
+        RstHeader h(upstream);                                                                      \
+        if (!format_ok(h, Bits, Channels) || !accepts(h, 270, block)) {                             \
+            rst_report(RST_E_ARGUMENT, #Type "_270::create()");                                     \
+            return nullptr;                                                                         \
+        }                                                                                           \
+        return rst_create_end<RstRead>(new (std::nothrow) Type##_270(upstream, 270, block), guard); \
+    }
+
+RST_ROTATE90_BLOCK_FACTORIES(RstRotate90Block_1, 1, 1)
+RST_ROTATE90_BLOCK_FACTORIES(RstRotate90Block_8, 8, 1)
+RST_ROTATE90_BLOCK_FACTORIES(RstRotate90Block_24, 8, 3)
+
+#undef RST_ROTATE90_BLOCK_FACTORIES

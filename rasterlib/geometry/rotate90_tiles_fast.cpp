@@ -1,0 +1,177 @@
+// Fast tile kernels. Each equals its reference loop byte for byte; the tests
+// compare them on random tiles. Sources need 16 bytes of readable slack after
+// the last pixel of a tile.
+#include "geometry/rotate90_tiles_fast.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline uint32_t load_be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+inline void store_be32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// Transposes a 32×32 bit matrix held MSB first: afterwards bit 31-i of word j is
+// what bit 31-j of word i was.
+void transpose32(uint32_t a[32]) {
+    uint32_t m = 0x0000FFFFu;
+    for (unsigned j = 16; j != 0; j >>= 1, m ^= m << j) {
+        for (unsigned k = 0; k < 32; k = (k + j + 1) & ~j) {
+            uint32_t t = (a[k] ^ (a[k + j] >> j)) & m;
+            a[k] ^= t;
+            a[k + j] ^= t << j;
+        }
+    }
+}
+
+void bits_90_32(const RotateTileArgs& a) {
+    uint32_t w[32];
+    const uint8_t* s = a.src + a.src_x / 8;
+    for (int k = 0; k < 32; ++k) w[k] = load_be32(s + size_t(31 - k) * a.src_pitch);
+    transpose32(w);
+    uint8_t* d = a.dst + a.dst_x / 8;
+    for (int c = 0; c < 32; ++c) store_be32(d + size_t(c) * a.dst_pitch, w[c]);
+}
+
+void bits_270_32(const RotateTileArgs& a) {
+    uint32_t w[32];
+    const uint8_t* s = a.src + a.src_x / 8;
+    for (int k = 0; k < 32; ++k) w[k] = load_be32(s + size_t(k) * a.src_pitch);
+    transpose32(w);
+    uint8_t* d = a.dst + a.dst_x / 8;
+    for (int c = 0; c < 32; ++c) store_be32(d + size_t(31 - c) * a.dst_pitch, w[c]);
+}
+
+#if defined(__SSE2__)
+
+inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+
+// Rows r[0..7] of 8 bytes in; out[c] = column c (8 bytes, row order) in the
+// low half of col[c / 2] (even c) or the high half (odd c).
+inline void transpose8x8(const __m128i r[8], __m128i col[4]) {
+    __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]);
+    __m128i t1 = _mm_unpacklo_epi8(r[2], r[3]);
+    __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]);
+    __m128i t3 = _mm_unpacklo_epi8(r[6], r[7]);
+    __m128i u0 = _mm_unpacklo_epi16(t0, t1);
+    __m128i u1 = _mm_unpackhi_epi16(t0, t1);
+    __m128i u2 = _mm_unpacklo_epi16(t2, t3);
+    __m128i u3 = _mm_unpackhi_epi16(t2, t3);
+    col[0] = _mm_unpacklo_epi32(u0, u2);
+    col[1] = _mm_unpackhi_epi32(u0, u2);
+    col[2] = _mm_unpacklo_epi32(u1, u3);
+    col[3] = _mm_unpackhi_epi32(u1, u3);
+}
+
+inline void store_columns(const __m128i col[4], uint8_t* const dst[8]) {
+    for (int k = 0; k < 4; ++k) {
+        store8(dst[2 * k], col[k]);
+        store8(dst[2 * k + 1], _mm_unpackhi_epi64(col[k], col[k]));
+    }
+}
+
+void bytes_90_sse2(const RotateTileArgs& a) {
+    const uint32_t b = a.block;
+    for (uint32_t i = 0; i < b; i += 8) {
+        __m128i r[8];
+        for (uint32_t c = 0; c < b; c += 8) {
+            // Source rows i+7 … i become output pixels B-8-i … B-1-i.
+            for (int k = 0; k < 8; ++k) r[k] = load8(a.src + (i + 7 - k) * a.src_pitch + a.src_x + c);
+            __m128i col[4];
+            transpose8x8(r, col);
+            uint8_t* dst[8];
+            for (int k = 0; k < 8; ++k) dst[k] = a.dst + (c + k) * a.dst_pitch + a.dst_x + (b - 8 - i);
+            store_columns(col, dst);
+        }
+    }
+}
+
+void bytes_270_sse2(const RotateTileArgs& a) {
+    const uint32_t b = a.block;
+    for (uint32_t i = 0; i < b; i += 8) {
+        __m128i r[8];
+        for (uint32_t c = 0; c < b; c += 8) {
+            for (int k = 0; k < 8; ++k) r[k] = load8(a.src + (i + k) * a.src_pitch + a.src_x + c);
+            __m128i col[4];
+            transpose8x8(r, col);
+            uint8_t* dst[8];
+            for (int k = 0; k < 8; ++k) dst[k] = a.dst + (b - 1 - c - k) * a.dst_pitch + a.dst_x + i;
+            store_columns(col, dst);
+        }
+    }
+}
+
+#endif
+
+// Three-byte pixels, four source columns (four output rows) at a time: one
+// 16-byte load per source row feeds four output pixels. Each output row is
+// written in increasing pixel order with 4-byte stores whose fourth byte the
+// next pixel overwrites; the tile's last pixel in a row is stored with exactly
+// 3 bytes so that nothing beyond the tile is touched. Loads read up to 4 bytes
+// past the tile's last pixel (the strip buffer has slack for that).
+#if defined(__SSE2__)
+inline void store3(uint8_t* d, uint32_t v) {
+    std::memcpy(d, &v, 3);
+}
+inline void store4(uint8_t* d, uint32_t v) { std::memcpy(d, &v, 4); }
+
+template <bool Ninety>
+void pixels3_sse2(const RotateTileArgs& a) {
+    const uint32_t b = a.block;
+    const uint8_t* s0 = a.src + size_t(a.src_x) * 3;
+    for (uint32_t c = 0; c < b; c += 4) {
+        uint8_t* d[4];
+        for (int k = 0; k < 4; ++k) {
+            size_t row = Ninety ? c + k : b - 1 - c - k;
+            d[k] = a.dst + row * a.dst_pitch + size_t(a.dst_x) * 3;
+        }
+        for (uint32_t j = 0; j < b; ++j) {
+            // Output pixel j comes from source row B-1-j (90) or j (270).
+            const uint8_t* s = s0 + size_t(Ninety ? b - 1 - j : j) * a.src_pitch + size_t(c) * 3;
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            uint32_t p0 = uint32_t(_mm_cvtsi128_si32(v));
+            uint32_t p1 = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 3)));
+            uint32_t p2 = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 6)));
+            uint32_t p3 = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 9)));
+            const size_t o = size_t(j) * 3;
+            if (j + 1 < b) {
+                store4(d[0] + o, p0);
+                store4(d[1] + o, p1);
+                store4(d[2] + o, p2);
+                store4(d[3] + o, p3);
+            } else {
+                store3(d[0] + o, p0);
+                store3(d[1] + o, p1);
+                store3(d[2] + o, p2);
+                store3(d[3] + o, p3);
+            }
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+RotateTileFn rot_tile_kernel_fast(int bits_per_pixel, int angle, uint32_t block) {
+    if (bits_per_pixel == 1) {
+        if (block != 32) return nullptr;
+        return angle == 90 ? bits_90_32 : bits_270_32;
+    }
+#if defined(__SSE2__)
+    if (bits_per_pixel == 24 && block % 4 == 0) return angle == 90 ? pixels3_sse2<true> : pixels3_sse2<false>;
+    if (bits_per_pixel == 8 && block % 8 == 0) return angle == 90 ? bytes_90_sse2 : bytes_270_sse2;
+#endif
+    return nullptr;
+}

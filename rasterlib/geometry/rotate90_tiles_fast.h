@@ -1,0 +1,7 @@
+// Fast tile kernels of the block quarter turns (8×8 byte transposes, 32×32 bit
+// transposes); null when none fits the format and block size.
+#pragma once
+
+#include "geometry/rotate90_tiles.h"
+
+RotateTileFn rot_tile_kernel_fast(int bits_per_pixel, int angle, uint32_t block);
