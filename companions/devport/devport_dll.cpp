@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -75,10 +74,15 @@ private:
     bool wine_ = RunningUnderWine();
 };
 
+// A critical section rather than std::mutex: the posix-thread runtime linked
+// into a DLL keeps kernel handles after each unload, and the data source
+// loads this library for every open of the device.
 struct Simulator {
+    Simulator() { InitializeCriticalSection(&lock); }
+    ~Simulator() { DeleteCriticalSection(&lock); }
     WindowsHost host;
     DeviceModel model{host};
-    std::mutex lock;
+    CRITICAL_SECTION lock;
 };
 
 Simulator* g_simulator = nullptr;
@@ -89,8 +93,10 @@ extern "C" int32_t __stdcall StiCommand(int32_t operation, intptr_t parameter)
 {
     if (!g_simulator)
         return kStiFailure;
-    std::lock_guard<std::mutex> guard(g_simulator->lock);
-    return g_simulator->model.Command(operation, parameter);
+    EnterCriticalSection(&g_simulator->lock);
+    int32_t result = g_simulator->model.Command(operation, parameter);
+    LeaveCriticalSection(&g_simulator->lock);
+    return result;
 }
 
 static_assert(std::is_same<decltype(&StiCommand), StiCommandProc>::value, "StiCommand keeps its signature");

@@ -2,6 +2,7 @@
 #include "device/device_link.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
+#include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
 namespace {
@@ -65,6 +66,8 @@ TW_UINT16 HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
     (void)dg;
     (void)dat;
     pTW_PENDINGXFERS pending = static_cast<pTW_PENDINGXFERS>(pData);
+    // Ending or resetting in the middle of a memory image gives that image up.
+    if (msg == MSG_ENDXFER || msg == MSG_RESET) AbandonMemoryTransfer();
     switch (msg) {
         case MSG_GET:
             return GetPendingTransfers(pending);

@@ -6,6 +6,7 @@
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
+#include "session/transfer_memory.h"
 #include "settings/localized_text.h"
 #include "settings/scan_session.h"
 
@@ -52,6 +53,7 @@ TW_UINT16 HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_U
         case MSG_OPENDS:
             return OpenSource(pOrigin, static_cast<pTW_IDENTITY>(pData));
         case MSG_CLOSEDS:
+            AbandonMemoryTransfer();
             return CloseSource();
         default:
             return Fail(TWCC_BADPROTOCOL);

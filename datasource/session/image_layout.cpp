@@ -1,5 +1,4 @@
 // DAT_IMAGELAYOUT: the scan area as a frame in the current unit.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 

@@ -8,6 +8,7 @@
 #include "device/scan_engine.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
+#include "session/transfer_memory.h"
 #include "settings/localized_text.h"
 
 namespace {
@@ -54,8 +55,9 @@ bool AttachSource(HINSTANCE module) {
 
 void DetachSource(bool processEnding) {
     if (processEnding) return;
-    DestroySourceWindows();
     // An application may unload the source without closing it.
+    AbandonMemoryTransfer();
+    DestroySourceWindows();
     CloseDeviceLink();
     DropPendingNotice();
     ReleaseFilterLibrary();

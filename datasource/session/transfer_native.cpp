@@ -97,23 +97,20 @@ TW_UINT16 HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 da
     TW_HANDLE* handle = static_cast<TW_HANDLE*>(pData);
     *handle = nullptr;
 
-    ScanRequest request;
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
-    if (!BuildTransferRequest(&request)) {
-        // No job can be made for this image: it ends as a job that could not start.
-        SetTwainState(kState7);
-        FinishTransferImage(ImageEnd::Cancelled);
-        return TWRC_CANCEL;
-    }
-    if (!OpenTransferProgress(request)) return TWRC_FAILURE;
+    ScanRequest request;
+    // An image no job can be made for ends as a job that could not start.
+    TW_UINT16 rc = BuildTransferRequest(&request) ? TW_UINT16(TWRC_SUCCESS) : TW_UINT16(TWRC_CANCEL);
+    const bool progress = rc == TWRC_SUCCESS && OpenTransferProgress(request);
+    if (rc == TWRC_SUCCESS && !progress) rc = TWRC_FAILURE;
 
     NativeImage image;
-    TW_UINT16 rc = AllocateImage(&image);
+    if (rc == TWRC_SUCCESS) rc = AllocateImage(&image);
     if (rc == TWRC_SUCCESS) rc = StartTransferJob(request);
     const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
     if (rc == TWRC_SUCCESS && !JobMatchesSession(rotated)) rc = Fail(TWCC_OPERATIONERROR);
     if (rc == TWRC_SUCCESS) rc = ScanIntoImage(&image);
-    CloseTransferProgress(rc == TWRC_XFERDONE);
+    if (progress) CloseTransferProgress(rc == TWRC_XFERDONE);
 
     if (rc == TWRC_XFERDONE) {
         if (DebugBitmapsWanted()) {

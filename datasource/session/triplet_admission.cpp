@@ -56,7 +56,8 @@ constexpr AdmissionRow kAdmissions[] = {
     {DAT_IMAGEINFO, MSG_GET, kS6, TWCC_SEQERROR, true},
     {DAT_IMAGENATIVEXFER, MSG_GET, kS6, TWCC_SEQERROR, true},
     {DAT_IMAGEMEMXFER, MSG_GET, kS6 | kS7, TWCC_BADPROTOCOL, true},
-    {DAT_IMAGEFILEXFER, MSG_GET, kS6, TWCC_BADPROTOCOL, true},
+    // A file transfer carries no data: the file was named by DAT_SETUPFILEXFER.
+    {DAT_IMAGEFILEXFER, MSG_GET, kS6, TWCC_BADPROTOCOL, false},
 };
 
 uint8_t StateBit(int32_t state) {

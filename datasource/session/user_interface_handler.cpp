@@ -4,6 +4,7 @@
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
+#include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
 namespace {
@@ -47,6 +48,7 @@ TW_UINT16 HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
         case MSG_ENABLEDS:
             return EnableSource(static_cast<pTW_USERINTERFACE>(pData));
         case MSG_DISABLEDS:
+            AbandonMemoryTransfer();
             return DisableSource();
         default:
             return Fail(TWCC_BADPROTOCOL);

@@ -48,15 +48,20 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL ImageProcessing(void* buffer, int32_t width,
     CallerImage image;
     if (!buffer || !describe(width, height, 8, uint32_t(channels), image)) return kFail;
     return run_chain([&](Chain& chain) {
+        // The brightness/contrast line and the highlight curve are both 8-bit
+        // lookups of every sample: one table holding the second applied to the
+        // first gives the same bytes in one pass instead of two.
+        const uint8_t* highlight = highlight_curve(flag != 0);
         uint8_t curve[256];
-        uint8_t table[768];
-        if (!add_reader(chain, buffer, image) || !add_channel_swap(chain, image.channels)) return false;
         if (brightness != 0 || contrast != 0) {
             brightness_contrast_curve(brightness, contrast, curve);
-            triple_curve(curve, table);
-            if (!chain.add(RstTransformColorLUT::create(chain.last(), table, nullptr))) return false;
+            for (uint8_t& v : curve) v = highlight[v];
+        } else {
+            std::memcpy(curve, highlight, sizeof curve);
         }
-        triple_curve(highlight_curve(flag != 0), table);
+        uint8_t table[768];
+        triple_curve(curve, table);
+        if (!add_reader(chain, buffer, image) || !add_channel_swap(chain, image.channels)) return false;
         if (!chain.add(RstTransformColorLUT::create(chain.last(), table, nullptr))) return false;
         if (!add_channel_swap(chain, image.channels) || !add_writer(chain, buffer)) return false;
         chain.drive();

@@ -120,11 +120,14 @@ void diffuse_two_lines_fast(const uint8_t* in0, const uint8_t* in1, uint32_t wid
     a.step(0, in0[0] + e0[1], e1);
     uint32_t j = 0;   // next pixel of the second line
     for (; j + 9 <= width; j += 8) {
-        for (uint32_t k = 0; k < 8; ++k) {
+        // j is a multiple of 8: the first line completes a byte at k = 6.
+        for (uint32_t k = 0; k < 7; ++k) {
             a.step(j + k + 1, in0[j + k + 1] + e0[j + k + 2], e1);
             b.step(j + k, in1[j + k] + e1[j + k + 1], e2);
-            if (((j + k + 1) & 7) == 7) a.flush(j + k + 1, out0);
         }
+        a.flush(j + 7, out0);
+        a.step(j + 8, in0[j + 8] + e0[j + 9], e1);
+        b.step(j + 7, in1[j + 7] + e1[j + 8], e2);
         b.flush(j, out1);
     }
     for (; j + 1 < width; ++j) {

@@ -113,15 +113,25 @@ size_t SwapFirstAndThirdBytesWords(uint8_t* line, size_t bytes) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// Five pixels per 16-byte shuffle; the sixteenth byte is stored back
-// unchanged and is the first of the next step.
+// Sixteen pixels (48 bytes) per step: three loads, each output vector
+// shuffled together from the inputs its bytes come from.
 __attribute__((target("ssse3"))) size_t SwapFirstAndThirdBytesVector(uint8_t* line, size_t bytes) {
     const size_t pixels = bytes / 3;
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    const __m128i a0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i a1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i b0 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i b2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i c1 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i c2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
     size_t i = 0;
-    for (; (i + 5) * 3 + 1 <= pixels * 3; i += 5) {
+    for (; i + 16 <= pixels; i += 16) {
         __m128i* p = reinterpret_cast<__m128i*>(line + 3 * i);
-        _mm_storeu_si128(p, _mm_shuffle_epi8(_mm_loadu_si128(p), order));
+        const __m128i x = _mm_loadu_si128(p), y = _mm_loadu_si128(p + 1), z = _mm_loadu_si128(p + 2);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(x, a0), _mm_shuffle_epi8(y, a1)));
+        _mm_storeu_si128(p + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x, b0), _mm_shuffle_epi8(y, b1)),
+                                             _mm_shuffle_epi8(z, b2)));
+        _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(y, c1), _mm_shuffle_epi8(z, c2)));
     }
     SwapFirstAndThirdBytesWords(line + 3 * i, (pixels - i) * 3);
     return pixels * 3;

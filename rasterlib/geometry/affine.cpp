@@ -14,17 +14,24 @@ RstAffine::RstAffine(RstRead* upstream, const AffineMatrix& matrix, const uint8_
     header_ = RstHeader(upstream);
     source_line_bytes_ = uint32_t(header_.raw_line_size());
     const uint32_t channels = header_.samples_per_pixel;
-    background_.assign(channels ? channels : 1, 255);
-    if (background)
-        std::memcpy(background_.data(), background, channels);
-    // A 1-bit background is all set or all clear.
-    if (header_.bits_per_sample == 1)
-        for (uint8_t& b : background_)
-            b = b ? 0xFF : 0x00;
-    // One output pixel of background; wider samples repeat their channel's byte.
-    const uint32_t sample_bytes = header_.bits_per_sample >= 8 ? header_.bits_per_sample / 8 : 1;
-    for (uint8_t b : background_)
-        background_pixel_.insert(background_pixel_.end(), sample_bytes, b);
+    try {
+        background_.assign(channels ? channels : 1, 255);
+        if (background)
+            std::memcpy(background_.data(), background, channels);
+        // A 1-bit background is all set or all clear.
+        if (header_.bits_per_sample == 1)
+            for (uint8_t& b : background_)
+                b = b ? 0xFF : 0x00;
+        // One output pixel of background; wider samples repeat their channel's byte.
+        const uint32_t sample_bytes = header_.bits_per_sample >= 8 ? header_.bits_per_sample / 8 : 1;
+        for (uint8_t b : background_)
+            background_pixel_.insert(background_pixel_.end(), sample_bytes, b);
+    } catch (const std::bad_alloc&) {
+        // Without a background initiate fails.
+        background_.clear();
+        background_pixel_.clear();
+        rst_report(RST_E_MEMORY, "RstAffine::RstAffine()");
+    }
 }
 
 bool RstAffine::create_edge_list() {
@@ -48,30 +55,38 @@ bool RstAffine::create_edge_list() {
 bool RstAffine::gather_source(uint32_t pixel_bytes, uint32_t border, const char* initiate_text) {
     RstRead* up = upstream();
     const RstHeader source(up);
+    // Lines are read straight into the copy when they fit there exactly;
+    // otherwise through a line buffer.
+    const int32_t upstream_line = up->line_bytes();
+    const bool in_place = upstream_line == int32_t(source_line_bytes_);
     RstBuffer line;
     const bool allocated =
         (border == 0 ? InitBorderedBitImage(source_, source.width, source.height)
                      : InitBorderedImage(source_, source.width, source.height, pixel_bytes, border)) &&
-        line.allocate(uint64_t(up->line_bytes() > int32_t(source_line_bytes_) ? up->line_bytes()
-                                                                              : int32_t(source_line_bytes_)));
+        (in_place || line.allocate(uint64_t(upstream_line > int32_t(source_line_bytes_) ? upstream_line
+                                                                                         : int32_t(source_line_bytes_))));
     if (!allocated) {
         rst_report(RST_E_MEMORY, initiate_text);
         return false;
     }
     for (uint32_t row = 0; row < source.height; ++row) {
-        if (up->read(line.data()) < int32_t(source_line_bytes_)) {
+        uint8_t* target = in_place ? BorderedRowBody(source_, row) : line.data();
+        if (up->read(target) < int32_t(source_line_bytes_)) {
             valid_ = false;
             rst_report(RST_E_FORMAT, initiate_text);
             return false;
         }
-        StoreBorderedRow(source_, row, line.data());
+        if (in_place)
+            ReplicateRowEdges(source_, row);
+        else
+            StoreBorderedRow(source_, row, line.data());
     }
     FinishBorderedImage(source_);
     return true;
 }
 
 bool RstAffine::initiate_method(uint32_t pixel_bytes, uint32_t border, const char* initiate_text) {
-    if (!create_edge_list() || !gather_source(pixel_bytes, border, initiate_text))
+    if (background_pixel_.empty() || !create_edge_list() || !gather_source(pixel_bytes, border, initiate_text))
         return false;
     valid_ = true;
     // The whole source is held here: the upstream chain goes as soon as
@@ -130,6 +145,30 @@ void RenderAffineBitRun(const BorderedImage& src, int32_t x, int32_t y, int32_t 
     const PositionRange rx = NearestBitKernel::x_range(src.width);
     const PositionRange ry = NearestBitKernel::y_range(src.height);
     auto hold = [](int64_t v, const PositionRange& r) { return int32_t(v < r.low ? r.low : v > r.high ? r.high : v); };
+    const int64_t count = end - first;
+    const int64_t x_end = x + (count - 1) * int64_t(step_x);
+    const int64_t y_end = y + (count - 1) * int64_t(step_y);
+    if (x >= 0 && y >= 0 && x_end >= 0 && y_end >= 0 && x <= rx.high && x_end <= rx.high && y <= ry.high &&
+        y_end <= ry.high) {
+        // Every position inside and not negative: shifts are the truncating divisions.
+        const uint8_t* base = src.pixels.data();
+        const size_t stride = src.stride;
+        uint32_t ux = uint32_t(x), uy = uint32_t(y);
+        for (int64_t i = first; i < end;) {
+            const int64_t byte_index = i >> 3;
+            unsigned covered = 0, value = 0;
+            for (; i < end && (i >> 3) == byte_index; ++i, ux += uint32_t(step_x), uy += uint32_t(step_y)) {
+                const uint32_t bit = ux >> 12;
+                const unsigned mask = 0x80u >> (i & 7);
+                covered |= mask;
+                if ((base[size_t(uy >> 12) * stride + (bit >> 3)] << (bit & 7)) & 0x80)
+                    value |= mask;
+            }
+            uint8_t& byte = line[byte_index];
+            byte = uint8_t((byte & ~covered) | value);
+        }
+        return;
+    }
     int64_t px = x, py = y;
     // The bits of one output byte are gathered, then merged into the byte.
     for (int64_t i = first; i < end;) {

@@ -23,25 +23,34 @@ bool InitBorderedBitImage(BorderedImage& img, uint32_t width, uint32_t height) {
     return img.pixels.allocate(uint64_t(img.stride) * (uint64_t(height) + 2));
 }
 
-void StoreBorderedRow(BorderedImage& img, uint32_t row, const uint8_t* line) {
-    uint8_t* dst = img.pixels.data() + size_t(row + img.border) * img.stride;
+uint8_t* BorderedRowBody(BorderedImage& img, uint32_t row) {
+    return img.pixels.data() + size_t(row + img.border) * img.stride + size_t(img.border) * img.pixel_bytes;
+}
+
+void ReplicateRowEdges(BorderedImage& img, uint32_t row) {
+    uint8_t* body = BorderedRowBody(img, row);
     if (img.pixel_bytes == 0) {
         const uint32_t w = img.width;
-        dst[img.stride - 1] = 0;  // the extra byte of a width that is a multiple of 8
-        std::memcpy(dst, line, (size_t(w) + 7) / 8);
-        const int last = (line[(w - 1) >> 3] >> (7 - ((w - 1) & 7))) & 1;
+        const int last = (body[(w - 1) >> 3] >> (7 - ((w - 1) & 7))) & 1;
+        if (w % 8 == 0)
+            body[w >> 3] = 0;  // the extra byte of a width that is a multiple of 8
         const auto mask = uint8_t(0x80u >> (w & 7));
-        dst[w >> 3] = last ? uint8_t(dst[w >> 3] | mask) : uint8_t(dst[w >> 3] & ~mask);
+        body[w >> 3] = last ? uint8_t(body[w >> 3] | mask) : uint8_t(body[w >> 3] & ~mask);
         return;
     }
     const size_t pb = img.pixel_bytes;
     const size_t line_bytes = size_t(img.width) * pb;
-    uint8_t* body = dst + img.border * pb;
-    std::memcpy(body, line, line_bytes);
+    uint8_t* row_start = body - img.border * pb;
     for (uint32_t i = 0; i < img.border; ++i) {
-        std::memcpy(dst + i * pb, line, pb);
-        std::memcpy(body + line_bytes + i * pb, line + line_bytes - pb, pb);
+        std::memcpy(row_start + i * pb, body, pb);
+        std::memcpy(body + line_bytes + i * pb, body + line_bytes - pb, pb);
     }
+}
+
+void StoreBorderedRow(BorderedImage& img, uint32_t row, const uint8_t* line) {
+    const size_t bytes = img.pixel_bytes == 0 ? (size_t(img.width) + 7) / 8 : size_t(img.width) * img.pixel_bytes;
+    std::memcpy(BorderedRowBody(img, row), line, bytes);
+    ReplicateRowEdges(img, row);
 }
 
 void FinishBorderedImage(BorderedImage& img) {

@@ -30,6 +30,10 @@ bool InitBorderedImage(BorderedImage& img, uint32_t width, uint32_t height, uint
 bool InitBorderedBitImage(BorderedImage& img, uint32_t width, uint32_t height);
 // Copies source row `row` (its raw line) and replicates its edge pixels.
 void StoreBorderedRow(BorderedImage& img, uint32_t row, const uint8_t* line);
+// Where the raw line of source row `row` goes, for reading it in place; then
+// ReplicateRowEdges fills the border beside it.
+uint8_t* BorderedRowBody(BorderedImage& img, uint32_t row);
+void ReplicateRowEdges(BorderedImage& img, uint32_t row);
 // Replicates the first and last rows into the border rows.
 void FinishBorderedImage(BorderedImage& img);
 

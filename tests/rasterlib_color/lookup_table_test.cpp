@@ -1,6 +1,7 @@
 // Lookup tables, tabulated tone curves and the table node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -18,8 +19,8 @@ using rst_test::Image;
 template <typename Transformer>
 int Map8(const Transformer& t, int v) {
     // Room for a pixel of any channel count the transformer might have.
-    const uint8_t in[4] = {uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v)};
-    uint8_t out[4] = {};
+    uint8_t in[16], out[16] = {};
+    std::fill(in, in + 16, uint8_t(v));
     t.transform(in, out, 1);
     return out[0];
 }
@@ -32,8 +33,8 @@ TEST(LookupTable, ChannelMajorTable) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = uint8_t(i * 7);
     const CtLUT<T8, T8> lut(3, table.data());
-    const uint8_t in[3] = {0, 7, 0};
-    uint8_t out[3];
+    const uint8_t in[16] = {0, 7, 0};
+    uint8_t out[16];
     lut.transform(in, out, 1);
     EXPECT_EQ(out[1], table[263]);
     EXPECT_EQ(lut.inverse().status, kInverseUnsupported);
@@ -86,8 +87,8 @@ TEST(ToneCurves, TabulatedCurvesEqualTheirFormulas) {
                                                              : std::pow(a, 2.2) * 24389 / 2700;
         EXPECT_EQ(Map8(lstar, v), Store(l * 255, 255)) << v;
         const double fa = a > 0.008856451679035631 ? std::pow(a, 1.0 / 3.0) : 7.787037037037037 * a + 4.0 / 29.0;
-        const uint8_t in[4] = {uint8_t(v), uint8_t(255 - v)};
-        uint8_t out[4];
+        const uint8_t in[16] = {uint8_t(v), uint8_t(255 - v)};
+        uint8_t out[16];
         lightness.transform(in, out, 1);
         EXPECT_EQ(out[0], Store(fa * 255, 255)) << v;
     }

@@ -170,9 +170,12 @@ bool NegotiateSettings(TwainClient& client, const ScanOptions& o)
     };
     const TW_UINT16 mech = o.mech == XferMech::Native ? TWSX_NATIVE : o.mech == XferMech::Memory ? TWSX_MEMORY : TWSX_FILE;
     const Setting settings[] = {
+        // Resolutions and the area are given in inches.
+        {o.dpi > 0 || o.haveArea, ICAP_UNITS, TWTY_UINT16, 0 /* TWUN_INCHES */},
         {true, ICAP_XFERMECH, TWTY_UINT16, mech},
         {o.feeder >= 0, CAP_FEEDERENABLED, TWTY_BOOL, static_cast<TW_UINT32>(o.feeder > 0)},
         {o.pixelType >= 0, ICAP_PIXELTYPE, TWTY_UINT16, static_cast<TW_UINT32>(o.pixelType)},
+        {o.bitDepthReduction >= 0, ICAP_BITDEPTHREDUCTION, TWTY_UINT16, static_cast<TW_UINT32>(o.bitDepthReduction)},
         {o.bitDepth > 0, ICAP_BITDEPTH, TWTY_UINT16, static_cast<TW_UINT32>(o.bitDepth)},
         {o.dpi > 0, ICAP_XRESOLUTION, TWTY_FIX32, Fix32Bits(o.dpi)},
         {o.dpi > 0, ICAP_YRESOLUTION, TWTY_FIX32, Fix32Bits(o.dpi)},

@@ -87,13 +87,17 @@ bool WriteWic(const Image& im, const std::string& path, const GUID& container, s
         WICPixelFormatGUID format = im.bitsPerPixel == 1    ? GUID_WICPixelFormatBlackWhite
                                     : im.bitsPerPixel == 8  ? GUID_WICPixelFormat8bppGray
                                     : im.bitsPerPixel == 48 ? GUID_WICPixelFormat48bppRGB
-                                    : im.bgr                ? GUID_WICPixelFormat24bppBGR
-                                                            : GUID_WICPixelFormat24bppRGB;
+                                                            : GUID_WICPixelFormat24bppBGR;
         WICPixelFormatGUID wanted = format;
         std::vector<uint8_t> rows = im.rows;
         if (im.bitsPerPixel == 1 && im.whiteIsZero)
             for (uint8_t& b : rows)
                 b = static_cast<uint8_t>(~b);
+        // Encoders take 8-bit colour in blue-green-red order only.
+        if (im.bitsPerPixel == 24 && !im.bgr)
+            for (int y = 0; y < im.height; ++y)
+                for (int x = 0; x < im.width; ++x)
+                    std::swap(rows[y * im.stride + 3 * x], rows[y * im.stride + 3 * x + 2]);
         HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                       reinterpret_cast<void**>(&factory));
         if (SUCCEEDED(hr)) hr = factory->CreateStream(&stream);

@@ -20,9 +20,10 @@ static const char kHelp[] =
     "Scan settings:\n"
     "  --type bw|gray|rgb image type (ICAP_PIXELTYPE)\n"
     "  --bits N           bit depth (1, 8, 24, 48 ...; ICAP_BITDEPTH)\n"
+    "  --bilevel threshold|diffusion   how black and white is made (ICAP_BITDEPTHREDUCTION)\n"
     "  --dpi N            resolution in dots per inch\n"
     "  --area L,T,R,B     scan area in inches from the top-left corner\n"
-    "  --scale PCT        reduce or enlarge, in percent\n"
+    "  --scale PCT        reduce or enlarge, in percent (ICAP_XSCALING/YSCALING, where offered)\n"
     "  --feeder | --glass paper source\n"
     "  --count N          pages to transfer (default: all the source has)\n"
     "  --xfer native|memory|file   transfer mechanism (default native)\n"
@@ -93,6 +94,15 @@ bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
                 o.pixelType = TWPT_RGB;
             else
                 return Fail("unknown image type (bw, gray or rgb)", v, exitCode);
+        } else if (!std::strcmp(a, "--bilevel")) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            if (!std::strcmp(v, "threshold"))
+                o.bitDepthReduction = 0;
+            else if (!std::strcmp(v, "diffusion"))
+                o.bitDepthReduction = 2;
+            else
+                return Fail("unknown bilevel method (threshold or diffusion)", v, exitCode);
         } else if (!std::strcmp(a, "--xfer")) {
             if (!value(v))
                 return Fail("missing value for", a, exitCode);

@@ -1,0 +1,238 @@
+// twscan as a child process: options, errors, the capability listing, and
+// pages acquired from the simulator by each transfer mechanism into files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.rfind('\\') + 1);
+}
+
+struct RunResult {
+    DWORD exitCode = 0xffffffff;
+    std::string output;
+};
+
+// Runs twscan with the source beside it, collecting stdout and stderr.
+RunResult Twscan(const std::string& args)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    RunResult run;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string folder = ProgramFolder();
+    std::string command = "\"" + folder + "twscan.exe\" " + args;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
+    CloseHandle(writeEnd);
+    if (started) {
+        char buf[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got)
+            run.output.append(buf, got);
+        WaitForSingleObject(pi.hProcess, 300000);
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+std::string SourceArg() { return "--ds \"" + ProgramFolder() + "Veltrac Orvane K240.ds\""; }
+
+class TwscanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        folder_ = std::string(temp) + "twscan_test_" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        Configure("glass=chart\nfeeder=chart;chart;chart\n");
+    }
+    void TearDown() override
+    {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((folder_ + "*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileA((folder_ + fd.cFileName).c_str());
+            while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        RemoveDirectoryA(folder_.c_str());
+        SetEnvironmentVariableA("DEVPORT_SIM_CONFIG", nullptr);
+        SetEnvironmentVariableA("DEVPORT_SIM_STATE", nullptr);
+    }
+    // The child inherits the simulator's configuration through the environment.
+    void Configure(const std::string& text)
+    {
+        std::string path = folder_ + "sim.cfg";
+        std::ofstream(path, std::ios::binary) << text;
+        SetEnvironmentVariableA("DEVPORT_SIM_CONFIG", path.c_str());
+        SetEnvironmentVariableA("DEVPORT_SIM_STATE", nullptr);
+    }
+    std::string folder_;
+};
+
+struct BmpFacts {
+    bool ok = false;
+    int width = 0, height = 0, bits = 0;
+};
+
+BmpFacts ReadBmp(const std::string& path)
+{
+    BmpFacts f;
+    std::ifstream in(path, std::ios::binary);
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    if (!in.read(reinterpret_cast<char*>(&fh), sizeof fh) || !in.read(reinterpret_cast<char*>(&ih), sizeof ih))
+        return f;
+    f.ok = fh.bfType == 0x4d42;
+    f.width = ih.biWidth;
+    f.height = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
+    f.bits = ih.biBitCount;
+    return f;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Presses OK on the device message box the child shows. The box belongs to
+// the child process; this test runs alone, so it is the only dialog around.
+class DeviceMessageAnswerer {
+public:
+    DeviceMessageAnswerer() { thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr); }
+    ~DeviceMessageAnswerer()
+    {
+        stop_ = true;
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    std::string Text() const { return text_; }
+
+private:
+    static DWORD WINAPI Watch(LPVOID self)
+    {
+        auto* me = static_cast<DeviceMessageAnswerer*>(self);
+        while (!me->stop_) {
+            HWND box = FindWindowA("#32770", nullptr);
+            if (box) {
+                char text[512] = "";
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                me->text_ = text;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            }
+            Sleep(50);
+        }
+        return 0;
+    }
+    HANDLE thread_;
+    volatile bool stop_ = false;
+    std::string text_;
+};
+
+} // namespace
+
+TEST_F(TwscanTest, HelpAndUsageErrors)
+{
+    RunResult help = Twscan("--help");
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_NE(help.output.find("usage: twscan"), std::string::npos);
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--bogus", "unknown option"},
+        {"--xfer fax", "unknown transfer mechanism"},
+        {"--type cmyk", "unknown image type"},
+        {"--dpi -3", "needs a positive number"},
+        {"--area 2,2,1,1", "--area must have"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Twscan(c.args);
+        EXPECT_EQ(r.exitCode, 2u) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+    }
+}
+
+TEST_F(TwscanTest, InfoPrintsIdentityAndCapabilities)
+{
+    RunResult r = Twscan(SourceArg() + " --info");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find("Source: VELTRAC CORPORATION / Veltrac Orvane K240 / Veltrac Orvane K240 Scanner"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Capabilities (25):"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ICAP_PIXELTYPE: enumeration"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ICAP_XRESOLUTION: range"), std::string::npos) << r.output;
+}
+
+TEST_F(TwscanTest, AbsentDeviceIsAClearError)
+{
+    Configure("present=0\n");
+    DeviceMessageAnswerer answerer;
+    RunResult r = Twscan(SourceArg() + " --info");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_NE(r.output.find("condition TWCC_NODS (3)"), std::string::npos) << r.output;
+}
+
+TEST_F(TwscanTest, GlassPageByEachMechanism)
+{
+    for (const char* mech : {"native", "memory", "file"}) {
+        std::string out = folder_ + mech + "-%03d.bmp";
+        RunResult r = Twscan(SourceArg() + " --glass --no-progress --type gray --dpi 50 --xfer " + mech + " --out \"" + out +
+                       "\"");
+        ASSERT_EQ(r.exitCode, 0u) << mech << ": " << r.output;
+        BmpFacts page = ReadBmp(folder_ + mech + "-001.bmp");
+        ASSERT_TRUE(page.ok) << mech;
+        EXPECT_EQ(page.width, 424) << mech; // the glass, 10200 units of 1/1200 inch, at 50 dpi
+        EXPECT_EQ(page.bits, 8) << mech;
+        EXPECT_FALSE(Exists(folder_ + mech + "-002.bmp")) << "the glass gives one page";
+    }
+}
+
+TEST_F(TwscanTest, FeederGivesEveryPageAsPng)
+{
+    RunResult r = Twscan(SourceArg() + " --feeder --no-progress --type rgb --dpi 50 --xfer memory --out \"" + folder_ +
+                   "sheet-%03d.png\"");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    for (int page = 1; page <= 3; ++page) {
+        char name[32];
+        std::snprintf(name, sizeof name, "sheet-%03d.png", page);
+        EXPECT_TRUE(Exists(folder_ + name)) << name;
+    }
+    EXPECT_FALSE(Exists(folder_ + "sheet-004.png"));
+    EXPECT_NE(r.output.find("page 3: 424x"), std::string::npos) << r.output;
+}
+
+TEST_F(TwscanTest, JamFailsWithTheConditionCode)
+{
+    Configure("feeder=chart\nfault=jam@1:2\n");
+    DeviceMessageAnswerer answerer;
+    RunResult r = Twscan(SourceArg() + " --feeder --no-progress --type gray --dpi 50 --out \"" + folder_ + "jam-%03d.bmp\"");
+    EXPECT_EQ(r.exitCode, 1u) << r.output;
+    EXPECT_NE(r.output.find("native transfer failed"), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(folder_ + "jam-001.bmp"));
+    EXPECT_FALSE(answerer.Text().empty()) << "the jam was shown to the user";
+}
