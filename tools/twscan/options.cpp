@@ -100,7 +100,7 @@ bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
             if (!std::strcmp(v, "threshold"))
                 o.bitDepthReduction = 0;
             else if (!std::strcmp(v, "diffusion"))
-                o.bitDepthReduction = 2;
+                o.bitDepthReduction = 3;
             else
                 return Fail("unknown bilevel method (threshold or diffusion)", v, exitCode);
         } else if (!std::strcmp(a, "--xfer")) {

@@ -12,7 +12,7 @@ struct ScanOptions {
     bool infoOnly = false;
     int pixelType = -1;         // TWPT_*; -1 keeps the source's
     int bitDepth = 0;
-    int bitDepthReduction = -1; // TWBR_*: 0 threshold (line art), 2 error diffusion
+    int bitDepthReduction = -1; // TWBR_*: 0 threshold (line art), 3 error diffusion
     double dpi = 0;
     bool haveArea = false;
     double area[4] = {0, 0, 0, 0}; // left, top, right, bottom in inches
