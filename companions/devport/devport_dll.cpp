@@ -74,9 +74,9 @@ private:
     bool wine_ = RunningUnderWine();
 };
 
-// A critical section rather than std::mutex: the posix-thread runtime linked
-// into a DLL keeps kernel handles after each unload, and the data source
-// loads this library for every open of the device.
+// A plain critical section rather than std::mutex: the data source loads and
+// frees this library at every open of the device, and a Win32 lock needs
+// nothing of the posix-thread runtime that could outlive an unload.
 struct Simulator {
     Simulator() { InitializeCriticalSection(&lock); }
     ~Simulator() { DeleteCriticalSection(&lock); }
