@@ -38,10 +38,19 @@ int run_tool(const std::vector<std::string>& args) {
     PROCESS_INFORMATION pi{};
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back(0);
-    if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    // Under a loaded Wine a process start now and then fails on its own;
+    // that is not what these tests look at, so a start is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt) Sleep(500);
+        started = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        if (!started) std::fprintf(stderr, "CreateProcess failed: error %lu\n", GetLastError());
+    }
+    if (!started) return -1;
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
+    if (!GetExitCodeProcess(pi.hProcess, &code)) std::fprintf(stderr, "GetExitCodeProcess failed: %lu\n", GetLastError());
+    if (code > 4) std::fprintf(stderr, "%s ended with 0x%08lx\n", line.c_str(), code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return int(code);
