@@ -4,18 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <ostream>
 
 namespace {
-
-const char kSourceFile[] = "Veltrac Orvane K240.ds";
-
-std::string ProgramDirectory() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path);
-    return dir.substr(0, dir.find_last_of("\\/") + 1);
-}
 
 void PutItem(uint8_t* at, TW_UINT16 itemType, double value) {
     switch (itemType) {
@@ -95,10 +85,6 @@ HGLOBAL MakeBlock(size_t size, Fill fill) {
 }
 
 }  // namespace
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << "{rc " << outcome.rc << ", cc " << outcome.cc << "}";
-}
 
 size_t ItemSize(TW_UINT16 itemType) {
     switch (itemType) {
@@ -203,70 +189,16 @@ Container TakeContainer(TW_UINT16 conType, TW_HANDLE handle) {
     return c;
 }
 
-TwainClient::TwainClient() {
-    const std::string path = ProgramDirectory() + kSourceFile;
-    module_ = LoadLibraryA(path.c_str());
-    if (!module_) {
-        loadError_ = "cannot load " + path + ", error " + std::to_string(GetLastError());
-        return;
-    }
-    entry_ = reinterpret_cast<DSENTRYPROC>(GetProcAddress(module_, "DS_Entry"));
-    if (!entry_) loadError_ = "no DS_Entry";
-    app_.Id = 7;
-    app_.Version.MajorNum = 1;
-    app_.ProtocolMajor = 1;
-    app_.ProtocolMinor = 9;
-    app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    std::strcpy(app_.Manufacturer, "Test");
-    std::strcpy(app_.ProductFamily, "Test");
-    std::strcpy(app_.ProductName, "Capability test");
-    source_.Id = 9;
-}
-
 TwainClient::~TwainClient() {
-    if (entry_) {
+    if (loaded()) {
         Raw(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, nullptr);
-        Raw(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
+        Close();
     }
-    if (module_) FreeLibrary(module_);
-}
-
-TW_UINT16 TwainClient::Raw(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-    return entry_(&app_, dg, dat, msg, data);
-}
-
-Outcome TwainClient::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-    const TW_UINT16 rc = Raw(dg, dat, msg, data);
-    TW_STATUS status{0xBEEF, 0xBEEF};
-    const TW_UINT16 statusRc = Raw(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-    if (statusRc != TWRC_SUCCESS) return Outcome{rc, 0xFFFF};
-    return Outcome{rc, status.ConditionCode};
-}
-
-Outcome TwainClient::Open() {
-    TW_IDENTITY identity = source_;
-    return Call(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity);
-}
-
-Outcome TwainClient::Close() {
-    TW_IDENTITY identity = source_;
-    return Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &identity);
-}
-
-Outcome TwainClient::EnableWithoutUi() {
-    TW_USERINTERFACE ui{};
-    ui.ShowUI = 0;
-    return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
 }
 
 Outcome TwainClient::ResetTransfers() {
     TW_PENDINGXFERS pending{};
     return Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
-}
-
-Outcome TwainClient::Disable() {
-    TW_USERINTERFACE ui{};
-    return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
 }
 
 Outcome TwainClient::Capability(TW_UINT16 msg, TW_UINT16 cap, Container* container) {

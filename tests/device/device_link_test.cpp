@@ -11,7 +11,7 @@
 #include "device/scan_job_marks.h"
 #include "device_simulator.h"
 #include "expected_messages.h"
-#include "message_box_answerer.h"
+#include "support/message_box_answerer.h"
 #include "session/source_state.h"
 
 namespace {

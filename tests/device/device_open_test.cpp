@@ -8,7 +8,7 @@
 
 #include "device_simulator.h"
 #include "expected_messages.h"
-#include "message_box_answerer.h"
+#include "support/message_box_answerer.h"
 #include "twain/twain.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "device/scan_engine.h"
 #include "device/scan_job_marks.h"
 #include "device_simulator.h"
-#include "message_box_answerer.h"
+#include "support/message_box_answerer.h"
 #include "scan_test_support.h"
 #include "session/source_state.h"
 

@@ -61,9 +61,10 @@ TEST_F(LifecycleTest, OpenAndCloseMoveBetweenStatesThreeAndFour) {
 TEST_F(LifecycleTest, AbsentDeviceRefusesTheOpenAndALaterOpenWorks) {
     {
         SimulatorConfig absent({"present=0"});
-        MessageBoxAnswerer user(IDOK);
+        MessageBoxAnswerer user;
+        user.Answer(IDOK);
         EXPECT_EQ(app->Open(), Failure(TWCC_NODS));
-        std::vector<SeenMessageBox> seen = user.Seen();
+        std::vector<SeenMessageBox> seen = user.Take();
         ASSERT_EQ(seen.size(), 1u) << "the device link tells the user once";
         EXPECT_EQ(seen[0].caption, "Orvane K240 TWAIN Driver");
         EXPECT_EQ(seen[0].text, "The power is off, or the printer is not connected.");

@@ -1,61 +1,124 @@
-// Answers the message boxes of one thread from a helper thread.
+// The helper thread that finds and answers message boxes.
 #include "support/message_box_answerer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-constexpr int kMessageBoxTextId = 0xFFFF;  // the static control holding the text
+// Control id of a message box's text.
+constexpr int kMessageTextId = 0xFFFF;
 
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM found) {
+std::string WindowText(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    std::string result(text);
+    result.erase(std::remove(result.begin(), result.end(), '\r'), result.end());
+    return result;
+}
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+{
     char className[16] = {};
-    GetClassNameA(window, className, sizeof(className));
-    if (strcmp(className, "#32770") == 0 && IsWindowVisible(window)) {
-        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && strcmp(className, "#32770") == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
     }
     return TRUE;
 }
 
-std::string WindowText(HWND window) {
-    char text[1024] = {};
-    if (window) GetWindowTextA(window, text, sizeof(text));
-    return text;
+BOOL CALLBACK FindIcon(HWND child, LPARAM icon)
+{
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (_stricmp(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HICON*>(icon) = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
 
-MessageBoxAnswerer::MessageBoxAnswerer(int button)
-    : thread_(GetCurrentThreadId()), button_(button), watcher_([this] { Watch(); }) {}
+MessageBoxAnswerer::MessageBoxAnswerer(DWORD threadId) : threadId_(threadId), watcher_([this] { Watch(); }) {}
 
-MessageBoxAnswerer::~MessageBoxAnswerer() {
-    stop_ = true;
+MessageBoxAnswerer::~MessageBoxAnswerer()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
     watcher_.join();
 }
 
-std::vector<SeenMessageBox> MessageBoxAnswerer::Seen() {
+void MessageBoxAnswerer::Answer(int button)
+{
     std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
+    answers_.push_back(button);
 }
 
-void MessageBoxAnswerer::Watch() {
-    while (!stop_) {
-        std::vector<HWND> boxes;
-        EnumThreadWindows(thread_, CollectDialogs, reinterpret_cast<LPARAM>(&boxes));
-        for (HWND box : boxes) Answer(box);
-        Sleep(20);
-    }
+void MessageBoxAnswerer::Answer(std::initializer_list<int> buttons)
+{
+    for (int button : buttons) Answer(button);
 }
 
-void MessageBoxAnswerer::Answer(HWND box) {
-    HWND button = GetDlgItem(box, button_);
-    if (!button) return;  // still being built
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (std::find(answered_.begin(), answered_.end(), box) == answered_.end()) {
-            answered_.push_back(box);
-            seen_.push_back({WindowText(box), WindowText(GetDlgItem(box, kMessageBoxTextId))});
+std::vector<SeenMessageBox> MessageBoxAnswerer::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SeenMessageBox> seen;
+    seen.swap(seen_);
+    return seen;
+}
+
+void MessageBoxAnswerer::Watch()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
+        }
+        HWND box = nullptr;
+        EnumThreadWindows(threadId_, FindDialog, reinterpret_cast<LPARAM>(&box));
+        if (box) {
+            Handle(box);
+            // Wait until the box is gone before looking for the next one.
+            while (IsWindow(box) && IsWindowVisible(box)) Sleep(5);
+        } else {
+            Sleep(10);
         }
     }
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), LPARAM(button));
+}
+
+void MessageBoxAnswerer::Handle(HWND box)
+{
+    SeenMessageBox seen;
+    seen.caption = WindowText(box);
+    seen.text = WindowText(GetDlgItem(box, kMessageTextId));
+    for (int id = IDOK; id <= IDCONTINUE; ++id) {
+        HWND button = GetDlgItem(box, id);
+        if (button && IsWindowVisible(button)) seen.buttons.push_back(id);
+    }
+    seen.owned = GetWindow(box, GW_OWNER) != nullptr;
+    HICON icon = nullptr;
+    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+    seen.exclamationIcon = icon && icon == LoadIcon(nullptr, IDI_EXCLAMATION);
+
+    int press;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!answers_.empty()) {
+            press = answers_.front();
+            answers_.pop_front();
+        } else {
+            bool hasCancel = std::find(seen.buttons.begin(), seen.buttons.end(), IDCANCEL) != seen.buttons.end();
+            press = hasCancel ? IDCANCEL : IDOK;
+        }
+        seen.pressed = press;
+        seen_.push_back(seen);
+    }
+    HWND button = GetDlgItem(box, press);
+    if (button) SendMessageA(button, BM_CLICK, 0, 0);
+    else PostMessageA(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
 }

@@ -1,12 +1,12 @@
-// Answers the message boxes a thread of this process shows: a helper thread
-// watches the thread's windows, notes each box's caption and text, and
-// presses the chosen button, as a user would.
+// Answers the message boxes that one thread of the test process shows: a
+// helper thread finds each box among that thread's windows, records what it
+// shows and presses the next scripted button.
 #ifndef K240_TESTS_SUPPORT_MESSAGE_BOX_ANSWERER_H
 #define K240_TESTS_SUPPORT_MESSAGE_BOX_ANSWERER_H
 
 #include <windows.h>
 
-#include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,29 +14,38 @@
 
 struct SeenMessageBox {
     std::string caption;
-    std::string text;
+    std::string text;         // line breaks as "\n"
+    std::vector<int> buttons; // visible button ids (IDOK, IDCANCEL, ...)
+    bool owned = false;
+    bool exclamationIcon = false;
+    int pressed = 0;
 };
 
 class MessageBoxAnswerer {
 public:
-    // Watches the calling thread's windows; presses `button` (IDOK, IDCANCEL).
-    explicit MessageBoxAnswerer(int button = IDOK);
+    // Watches the windows of `threadId` (the calling thread by default).
+    explicit MessageBoxAnswerer(DWORD threadId = GetCurrentThreadId());
     ~MessageBoxAnswerer();
     MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
 
-    std::vector<SeenMessageBox> Seen();
+    // Queues the button to press on the next box. Without a queued answer a
+    // box gets Cancel when it has one, else OK, so a test never hangs.
+    void Answer(int button);
+    void Answer(std::initializer_list<int> buttons);
+
+    // Boxes seen so far, in order; clears the record.
+    std::vector<SeenMessageBox> Take();
 
 private:
     void Watch();
-    void Answer(HWND box);
+    void Handle(HWND box);
 
-    DWORD thread_;
-    int button_;
-    std::atomic<bool> stop_{false};
+    DWORD threadId_;
     std::mutex mutex_;
+    std::deque<int> answers_;
     std::vector<SeenMessageBox> seen_;
-    std::vector<HWND> answered_;
+    bool stop_ = false;
     std::thread watcher_;
 };
 
