@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/library_paths.h"
+#include "device/stage_times.h"
 #include "records/auto_correction.h"
 #include "resources/resource.h"
 
@@ -131,6 +132,7 @@ void ReleaseAutoCorrection(int32_t handle)
 
 int ApplyAutoCorrection(int32_t handle, uint8_t* band, int32_t width, int32_t lines)
 {
+    StageTimer timer(ScanStage::AutoCorrection);
     if (!gCorrectionLibrary || handle == 0) return 0;
     auto correct = reinterpret_cast<CilCorrectProc>(GetProcAddress(gCorrectionLibrary, "cil_NIE_YC_Correct"));
     if (!correct) return 0;

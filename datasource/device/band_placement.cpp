@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/scan_engine.h"
+#include "device/stage_times.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ void PaletteCubeEntry(int index, uint8_t* red, uint8_t* green, uint8_t* blue)
 
 int PlaceBand(const BandDestination* d, const BandSource* s)
 {
+    StageTimer timer(ScanStage::Placement);
     if (!ValidFormats(d, s)) return 0;
     PaletteMapper palette(d->paletteOutput != 0);
     if (d->paletteOutput && !palette.Ready()) return 0;

@@ -10,6 +10,7 @@
 #include "device/library_paths.h"
 #include "device/registry_switches.h"
 #include "device/scan_engine.h"
+#include "device/stage_times.h"
 #include "device/tone_table.h"
 
 namespace {
@@ -165,14 +166,21 @@ TwConditionCode ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSes
     if (!BuildFilterRunRecord(session, band, width, lines, preview, &record)) return TWCC_OPERATIONERROR;
     FgfRunProc run = FilterEntries().run;
     // A running prescan shows the device's image as it is.
-    if (run && !PreviewRunning() && run(&record) == 0) return TWCC_OPERATIONERROR;
+    if (run && !PreviewRunning()) {
+        StageTimer filter(ScanStage::Filter);
+        if (run(&record) == 0) return TWCC_OPERATIONERROR;
+    }
 
-    if (session->negative) InvertBand(band, width, lines, session);
+    if (session->negative) {
+        StageTimer negative(ScanStage::Negative);
+        InvertBand(band, width, lines, session);
+    }
     return TWCC_SUCCESS;
 }
 
 int ConvertBandToGray(uint8_t* band, int32_t width, int32_t lines, const ScanSession* session)
 {
+    StageTimer timer(ScanStage::GreyConversion);
     FgfFullToGrayProc toGray = FilterEntries().fullToGray;
     if (!toGray) return 0;
     std::string folder = ModuleFolder();
@@ -181,6 +189,7 @@ int ConvertBandToGray(uint8_t* band, int32_t width, int32_t lines, const ScanSes
 
 void SwapRedAndBlue(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int bitsPerPixel)
 {
+    StageTimer timer(ScanStage::ColourOrder);
     const int sample = bitsPerPixel == 48 ? 2 : bitsPerPixel == 24 ? 1 : 0;
     if (sample == 0) return;
     for (int32_t y = 0; y < lines; ++y) {

@@ -11,6 +11,7 @@
 #include "device/library_paths.h"
 #include "device/scan_engine.h"
 #include "device/scan_job_state.h"
+#include "device/stage_times.h"
 #include "resources/resource.h"
 
 namespace {
@@ -101,6 +102,7 @@ static_assert(sizeof(LOGCOLORSPACEA) == 328, "the colour space record the system
 
 int PrepareColourTransform()
 {
+    StageTimer timer(ScanStage::ColourSetup);
     ReleaseColourTransform();
     HPROFILE target = OpenTargetProfile();
     if (!target) return 0;
@@ -132,6 +134,7 @@ bool ColourTransformReady()
 
 int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode)
 {
+    StageTimer timer(ScanStage::ColourManagement);
     BMFORMAT format;
     size_t pixelBytes;
     switch (deviceMode) {

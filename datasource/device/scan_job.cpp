@@ -10,6 +10,7 @@
 #include "device/library_paths.h"
 #include "device/raw_dump.h"
 #include "device/scan_job_state.h"
+#include "device/stage_times.h"
 #include "resources/resource.h"
 #include "session/source_state.h"
 
@@ -119,6 +120,8 @@ uint32_t EngineBandBudget()
 
 int StartScanJob(const ScanRequest* request, int rotation)
 {
+    BeginStageTimes(request->deviceMode, request->imageWidth, request->imageLength);
+    StageTimer timer(ScanStage::JobStart);
     // A job of an earlier page that was complete but not ended.
     FreeJobBuffer();
     gJob.active = false;
@@ -156,8 +159,11 @@ int StartScanJob(const ScanRequest* request, int rotation)
     gJob.active = true;
 
     int result = kScanOk;
-    if (DeviceLinkFlags() == 0) result = PrepareDevice(request->paperSource != kPaperGlass);
-    if (result == kScanOk) result = StartScan(request);
+    {
+        StageTimer setup(ScanStage::DeviceSetup);
+        if (DeviceLinkFlags() == 0) result = PrepareDevice(request->paperSource != kPaperGlass);
+        if (result == kScanOk) result = StartScan(request);
+    }
     if (result != kScanOk) {
         EndScanJob(1);
         SetConditionCode(TWCC_OPERATIONERROR);
@@ -198,7 +204,12 @@ int FillJobBuffer(ScanSession* session)
             result = kScanFailed;
             break;
         }
-        if (!ReportProgress(lines)) {
+        bool goOn;
+        {
+            StageTimer progress(ScanStage::Progress);
+            goOn = ReportProgress(lines);
+        }
+        if (!goOn) {
             SendAbortCommand();
             result = kScanCancelled;
             break;
@@ -227,6 +238,7 @@ int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capac
     }
     int32_t lines = static_cast<int32_t>(capacity / gJob.lineBytes);
     if (lines > gJob.bufferFilled - gJob.bufferCopied) lines = gJob.bufferFilled - gJob.bufferCopied;
+    StageTimer copy(ScanStage::CopyOut);
     const uint8_t* buffer = static_cast<const uint8_t*>(GlobalLock(gJob.jobBuffer));
     if (!buffer) {
         SetConditionCode(TWCC_LOWMEMORY);
@@ -243,11 +255,15 @@ int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capac
 
 void EndScanJob(int abort)
 {
-    FreeJobBuffer();
-    AbortScan(abort);
-    FreeWorkBuffer(&gJob.deviceLines);
-    FreeWorkBuffer(&gJob.work);
-    gJob.active = false;
+    {
+        StageTimer timer(ScanStage::JobEnd);
+        FreeJobBuffer();
+        AbortScan(abort);
+        FreeWorkBuffer(&gJob.deviceLines);
+        FreeWorkBuffer(&gJob.work);
+        gJob.active = false;
+    }
+    FinishStageTimes();
 }
 
 bool ScanJobActive()

@@ -9,6 +9,7 @@
 #include "device/registry_switches.h"
 #include "device/scan_job_marks.h"
 #include "device/scan_job_state.h"
+#include "device/stage_times.h"
 #include "records/scan_window.h"
 
 namespace {
@@ -50,8 +51,13 @@ int ReadFromDevice(uint8_t* buffer, uint32_t bytes)
         block.status = 0;
         block.status2 = 0;
         std::memset(block.returned, 0, sizeof block.returned);
-        int32_t result = CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block));
-        int32_t sense = CallDevice(kStiSense, 0);
+        int32_t result;
+        int32_t sense;
+        {
+            StageTimer read(ScanStage::DeviceRead);
+            result = CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block));
+            sense = CallDevice(kStiSense, 0);
+        }
         if (result >= 0) {
             if (CheckReadStatus(block.status, sense)) return kScanOk;
             ShowDeviceError(block.status, sense);
@@ -178,6 +184,7 @@ int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
         int result = ReadFromDevice(job.deviceLines.data, bytes);
         if (result != kScanOk) return result;
         AppendRawDump(job.deviceLines.data, count, deviceLineBytes, job.deviceMode);
+        StageTimer order(ScanStage::LineOrder);
         for (int32_t y = 0; y < count; ++y)
             ConvertDeviceLine(job.deviceLines.data + static_cast<size_t>(y) * deviceLineBytes,
                               job.work.data + static_cast<size_t>(done + y) * deviceLineBytes, deviceLineBytes,
@@ -197,7 +204,10 @@ int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
     record.destinationLines = lines;
     record.destinationStride = static_cast<int32_t>(lineBytes);
     record.layout = ZoomLayoutOf(job.deviceMode);
-    if (zoom(&record) == 0) return kScanFailed;
+    {
+        StageTimer resampling(ScanStage::Resampling);
+        if (zoom(&record) == 0) return kScanFailed;
+    }
 
     job.deviceLinesRead += deviceLines;
     job.deviceLinesLeft -= deviceLines;
