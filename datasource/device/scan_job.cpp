@@ -80,6 +80,7 @@ int SendAbortCommand()
 bool ReportProgress(int32_t lines)
 {
     if (!gJob.progressInstalled) return true;
+    StageTimer timer(ScanStage::Progress);
     if (gJob.progress.advance) gJob.progress.advance(static_cast<double>(lines) * gJob.width);
     if (gJob.progress.windowExists && !gJob.progress.windowExists()) return false;
     if (gJob.progress.pump) gJob.progress.pump();
@@ -204,12 +205,7 @@ int FillJobBuffer(ScanSession* session)
             result = kScanFailed;
             break;
         }
-        bool goOn;
-        {
-            StageTimer progress(ScanStage::Progress);
-            goOn = ReportProgress(lines);
-        }
-        if (!goOn) {
+        if (!ReportProgress(lines)) {
             SendAbortCommand();
             result = kScanCancelled;
             break;

@@ -1,0 +1,81 @@
+// scan_throughput: time per page of the data source with the scanner
+// simulator at zero latency, per transfer mechanism, beside a memcpy of the
+// delivered image, with the source's per-stage breakdown.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench_options.h"
+#include "page_runs.h"
+#include "report.h"
+#include "twain_client.h"
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    DWORD size = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, size < sizeof path ? size : 0);
+    size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".\\") : folder.substr(0, slash + 1);
+}
+
+// Processors and, under Wine, its version: what the figures were taken on.
+std::string DescribeMachine()
+{
+    SYSTEM_INFO system;
+    GetNativeSystemInfo(&system);
+    std::string text = std::to_string(system.dwNumberOfProcessors) + " logical processors";
+    using WineVersionProc = const char*(__cdecl*)();
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto wineVersion = ntdll ? reinterpret_cast<WineVersionProc>(GetProcAddress(ntdll, "wine_get_version")) : nullptr;
+    text += wineVersion ? std::string(", Wine ") + wineVersion() : std::string(", Windows");
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BenchOptions options;
+    int exitCode = 0;
+    if (!ParseBenchOptions(argc, argv, options, exitCode))
+        return exitCode;
+    if (options.dsPath.empty())
+        options.dsPath = ProgramFolder() + "Veltrac Orvane K240.ds";
+
+    TwainClient client;
+    if (!client.Start(options.dsPath, "")) {
+        std::fprintf(stderr, "scan_throughput: %s\n", client.LastError().c_str());
+        return 1;
+    }
+    const std::string machine = DescribeMachine();
+    std::printf("scan_throughput: %s; %d pages (+%d warm-up) per run from the %s; progress window %s\n\n",
+                machine.c_str(), options.pages, options.warmup, options.feeder ? "feeder" : "glass",
+                options.progress ? "shown" : "hidden");
+    std::fflush(stdout);
+
+    std::vector<CaseRun> runs;
+    bool failed = false;
+    for (const ScanCase* scanCase : options.cases)
+        for (Mechanism mechanism : options.mechanisms) {
+            std::fprintf(stderr, "scan_throughput: %s %s ...\n", scanCase->name, MechanismName(mechanism));
+            runs.push_back(RunScanCase(client, options, *scanCase, mechanism));
+            if (!runs.back().error.empty()) {
+                std::fprintf(stderr, "scan_throughput: %s %s: %s\n", scanCase->name, MechanismName(mechanism),
+                             runs.back().error.c_str());
+                failed = true;
+            }
+        }
+
+    PrintThroughputTable(runs);
+    if (options.stages)
+        PrintStageTables(runs);
+    if (!options.jsonPath.empty() && !WriteJson(options.jsonPath, options, machine, runs)) {
+        std::fprintf(stderr, "scan_throughput: cannot write %s\n", options.jsonPath.c_str());
+        failed = true;
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,39 @@
+// One run of the benchmark: the pages of one scan case through one transfer
+// mechanism, each page timed inside the source and beside a memcpy of the
+// image it delivered.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_options.h"
+#include "stage_records.h"
+#include "twain_client.h"
+
+struct PageTiming {
+    double transferMs = 0;   // inside the transfer triplet(s) of the page
+    double endMs = 0;        // inside its MSG_ENDXFER
+    double memcpyMs = 0;     // median memcpy of the delivered pixel bytes into touched memory
+    double freshMemcpyMs = 0;// the same into a new movable global block, as a DIB is
+    uint64_t imageBytes = 0; // those bytes
+
+    double PageMs() const { return transferMs + endMs; }
+};
+
+struct CaseRun {
+    const ScanCase* scanCase = nullptr;
+    Mechanism mechanism = Mechanism::Native;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::vector<PageTiming> pages;     // the timed pages (warm-up left out)
+    std::vector<StageRecord> stages;   // one per timed page, when the source recorded them
+    std::string error;                 // why the run stopped early; empty when it did not
+    int sessions = 0;                  // source sessions (enable .. disable) the pages took
+    std::string note;                  // something the reader should know (no stage records ...)
+};
+
+// Scans options.warmup + options.pages pages of `scanCase` with `mechanism`
+// through `client` (started, no source open), with the simulator configured
+// for this run (the chart, zero latency, a full feeder).
+CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const ScanCase& scanCase, Mechanism mechanism);
