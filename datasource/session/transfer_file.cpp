@@ -85,18 +85,7 @@ TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
     BandDestination destination = DestinationForSession(BandTarget::File, DibBitCount(gScanSession));
     destination.file = file->get();
     destination.pixelOffset = pixelOffset;
-    for (;;) {
-        TransferStrip strip;
-        const int result = TakeTransferStrip(&buffer, &strip);
-        if (result == kScanCancelled) return TWRC_CANCEL;
-        if (result != kScanOk && result != kScanDone) {
-            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-            return TWRC_FAILURE;
-        }
-        const BandSource source = SourceForStrip(strip);
-        if (!PlaceBand(&destination, &source)) return Fail(TWCC_OPERATIONERROR);
-        if (result == kScanDone) return TWRC_XFERDONE;
-    }
+    return PlaceAllStrips(&buffer, &destination, false);
 }
 
 TW_UINT16 TransferIntoFile() {

@@ -145,6 +145,22 @@ BandSource SourceForStrip(const TransferStrip& strip) {
     return source;
 }
 
+TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages) {
+    for (;;) {
+        if (pumpMessages) PumpProgressMessages();
+        TransferStrip strip;
+        const int result = TakeTransferStrip(buffer, &strip);
+        if (result == kScanCancelled) return TWRC_CANCEL;
+        if (result != kScanOk && result != kScanDone) {
+            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
+            return TWRC_FAILURE;
+        }
+        const BandSource source = SourceForStrip(strip);
+        if (!PlaceBand(destination, &source)) return Fail(TWCC_OPERATIONERROR);
+        if (result == kScanDone) return TWRC_XFERDONE;
+    }
+}
+
 void FinishTransferImage(ImageEnd end) {
     if (end == ImageEnd::Cancelled) {
         gScanSession.pendingTransfers = 0;

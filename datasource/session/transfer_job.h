@@ -69,6 +69,12 @@ int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
 BandDestination DestinationForSession(BandTarget target, int bitsPerPixel);
 BandSource SourceForStrip(const TransferStrip& strip);
 
+// Takes the job's strips one after another and places each at `destination`
+// until the image is complete (TWRC_XFERDONE), cancelled (TWRC_CANCEL) or
+// failed (TWRC_FAILURE, condition code set). `pumpMessages`: the application's
+// window messages are dispatched between strips.
+TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
+
 // How an image transfer ended.
 enum class ImageEnd { Done, Cancelled, Failed };
 

@@ -71,19 +71,7 @@ TW_UINT16 ScanIntoImage(NativeImage* image) {
 
     BandDestination destination = DestinationForSession(BandTarget::Dib, DibBitCount(gScanSession));
     destination.pixels = image->bytes + image->headerAndTable;
-    for (;;) {
-        PumpProgressMessages();
-        TransferStrip strip;
-        const int result = TakeTransferStrip(&buffer, &strip);
-        if (result == kScanCancelled) return TWRC_CANCEL;
-        if (result != kScanOk && result != kScanDone) {
-            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-            return TWRC_FAILURE;
-        }
-        const BandSource source = SourceForStrip(strip);
-        if (!PlaceBand(&destination, &source)) return Fail(TWCC_OPERATIONERROR);
-        if (result == kScanDone) return TWRC_XFERDONE;
-    }
+    return PlaceAllStrips(&buffer, &destination, true);
 }
 
 }  // namespace
