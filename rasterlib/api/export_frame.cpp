@@ -3,7 +3,6 @@
 
 #include <climits>
 
-#include "color/reverse_channel.h"
 #include "pipeline/status.h"
 
 namespace pixmill {
@@ -80,11 +79,6 @@ int32_t finish_chain(Chain& chain, bool ok) {
     if (!chain.end()) ok = false;
     rst_destroy_context();
     return ok ? kDone : kFail;
-}
-
-bool add_channel_swap(Chain& chain, uint32_t channels) {
-    if (channels != 3) return true;
-    return chain.add(RstReverseChannel::create(chain.last(), nullptr));
 }
 
 }  // namespace pixmill

@@ -77,7 +77,4 @@ int32_t run_chain(Body&& build_and_drive) {
     return finish_chain(chain, ok);
 }
 
-// Swaps blue and red of a 3-channel chain (a no-op for 1 channel).
-bool add_channel_swap(Chain& chain, uint32_t channels);
-
 }  // namespace pixmill

@@ -8,8 +8,9 @@
 #include "api/tone_curves.h"
 #include "bilevel/bits8to1.h"
 #include "color/color_adjust.h"
+#include "color/color_constants.h"
 #include "color/transform_color_lut.h"
-#include "color/transform_color_to.h"
+#include "color/transform_color_matrix.h"
 #include "geometry/deskew.h"
 #include "geometry/rotate90.h"
 #include "pipeline/raw_read.h"
@@ -61,9 +62,11 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL ImageProcessing(void* buffer, int32_t width,
         }
         uint8_t table[768];
         triple_curve(curve, table);
-        if (!add_reader(chain, buffer, image) || !add_channel_swap(chain, image.channels)) return false;
+        // Every channel has the same table, so swapping blue and red before
+        // and after the lookup gives the bytes of the lookup alone.
+        if (!add_reader(chain, buffer, image)) return false;
         if (!chain.add(RstTransformColorLUT::create(chain.last(), table, nullptr))) return false;
-        if (!add_channel_swap(chain, image.channels) || !add_writer(chain, buffer)) return false;
+        if (!add_writer(chain, buffer)) return false;
         chain.drive();
         return true;
     });
@@ -101,8 +104,12 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL RGB24Gray8(void* output, const void* input, 
     CallerImage image;
     if (!output || !input || !describe(width, height, 8, 3, image)) return kFail;
     return run_chain([&](Chain& chain) {
-        if (!add_reader(chain, input, image) || !add_channel_swap(chain, 3)) return false;
-        if (!chain.add(RstTransformColorTo::create(chain.last(), RstGrayColorType::instance())) ||
+        // Grey from RGB is the luminance matrix. Over the caller's blue,
+        // green, red the same weights in reverse order give the same integer
+        // sums, so the blue/red swap in front is left out.
+        if (!add_reader(chain, input, image)) return false;
+        if (!chain.add(RstTransformColorMatrix::create(chain.last(), BgrToGrayMatrix(),
+                                                       RstGrayColorType::instance())) ||
             !add_writer(chain, output))
             return false;
         chain.drive();
@@ -117,11 +124,13 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL RotateImage90(void* buffer, int32_t width, i
     CallerImage image;
     if (!buffer || !describe(width, height, uint32_t(bits), uint32_t(channels), image)) return kFail;
     return run_chain([&](Chain& chain) {
-        if (!add_reader(chain, buffer, image) || !add_channel_swap(chain, image.channels)) return false;
+        // Pixels move whole: swapping blue and red before and after the turn
+        // changes nothing, so the swaps are left out.
+        if (!add_reader(chain, buffer, image)) return false;
         // The rotation reads the whole source while it is created, so the
         // writer may then overwrite the same buffer.
         if (!chain.add(RstRotate90::create(chain.last(), angle, true))) return false;
-        if (!add_channel_swap(chain, image.channels) || !add_writer(chain, buffer)) return false;
+        if (!add_writer(chain, buffer)) return false;
         chain.drive();
         return true;
     });
@@ -157,9 +166,11 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL ClipDeskewImage(const void* input, int32_t w
     bool bounded = describe(side, side, uint32_t(bits), uint32_t(channels), bound);
     CallerImage written;
     int32_t result = run_chain([&](Chain& chain) {
-        if (!add_reader(chain, input, image) || !add_channel_swap(chain, image.channels)) return false;
+        // Clipping and resampling treat every channel alike and the
+        // background is white in all of them: swapping blue and red before
+        // and after gives the same bytes, so the swaps are left out.
+        if (!add_reader(chain, input, image)) return false;
         if (!chain.add(RstClipAndDeskew::create(chain.last(), box))) return false;
-        if (!add_channel_swap(chain, image.channels)) return false;
         CallerImage final_image;
         if (!describe(RstHeader(chain.last()), final_image) || (bounded && final_image.bytes > bound.bytes))
             return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pipeline/buffer.h"
 #include "pipeline/node.h"
@@ -59,6 +60,9 @@ public:
 private:
     explicit RstConvertBits8To1EDType1(RstRead* upstream) : RstConvertBits8To1ED(upstream) {}
     void clear_state();
+    // Points `in` at the next upstream line (lent, or read into `own`);
+    // false when fewer than `expected` bytes came.
+    bool read_input(const uint8_t*& in, RstBuffer& own, int32_t expected, const uint8_t* out);
 
     RstBuffer errors_a_;
     RstBuffer errors_b_;
@@ -77,7 +81,9 @@ private:
 using ThresholdLineFn = void (*)(const uint8_t* in, uint32_t line_size, uint8_t threshold, uint8_t* out);
 
 void threshold_line_ref(const uint8_t* in, uint32_t line_size, uint8_t threshold, uint8_t* out);
-// The fastest variant this processor runs.
+// The vector variants this processor runs, fastest first, and the reference last.
+std::vector<ThresholdLineFn> threshold_line_variants();
+// The fastest of them, chosen once.
 ThresholdLineFn threshold_line_best();
 
 class RstConvertBits8To1Threshold : public RstProcess {

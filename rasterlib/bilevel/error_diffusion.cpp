@@ -220,12 +220,14 @@ int32_t RstConvertBits8To1EDType1::read(void* line) {
     }
     RstRead* up = upstream();
     const int32_t expected = up->line_bytes();
-    if (up->read(input_line_.data()) < expected || uint64_t(expected) < width_) return 0;
     uint8_t* out = static_cast<uint8_t*>(line);
+    const uint8_t* in0 = input_line_.data();
+    if (!read_input(in0, input_line_, expected, out) || uint64_t(expected) < width_) return 0;
+    const uint8_t* in1 = second_input_.data();
     if (pairs && kernel == diffuse_line_fast && lines_read_ < height_ &&
-        up->read(second_input_.data()) >= expected) {
-        diffuse_two_lines_fast(input_line_.data(), second_input_.data(), width_, current_errors_, next_errors_,
-                               spare_errors_, out, pending_line_.data());
+        read_input(in1, second_input_, expected, out)) {
+        diffuse_two_lines_fast(in0, in1, width_, current_errors_, next_errors_, spare_errors_, out,
+                               pending_line_.data());
         // Rows y + 1 and y + 2 are current and next now.
         std::swap(current_errors_, spare_errors_);
         std::swap(next_errors_, spare_errors_);
@@ -234,7 +236,20 @@ int32_t RstConvertBits8To1EDType1::read(void* line) {
     }
     // A second line that does not come ends the image after this one, as a
     // single read would have found.
-    kernel(input_line_.data(), width_, current_errors_, next_errors_, out);
+    kernel(in0, width_, current_errors_, next_errors_, out);
     std::swap(current_errors_, next_errors_);
     return out_bytes;
+}
+
+bool RstConvertBits8To1EDType1::read_input(const uint8_t*& in, RstBuffer& own, int32_t expected,
+                                           const uint8_t* out) {
+    const int32_t got = upstream()->read_view(in, own.data());
+    if (got < expected) return false;
+    // A line lent from the memory this node's output goes to is copied first.
+    const uint8_t* out_end = out + line_bytes();
+    if (in != own.data() && in < out_end && out < in + got) {
+        std::memcpy(own.data(), in, size_t(got));
+        in = own.data();
+    }
+    return true;
 }

@@ -7,8 +7,8 @@
 #include "pipeline/status.h"
 #include "pipeline/stream_decorator.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 // --- line kernels ----------------------------------------------------------
@@ -21,12 +21,13 @@ void threshold_line_ref(const uint8_t* in, uint32_t line_size, uint8_t threshold
     }
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
 namespace {
 
 // Sixteen samples per step: one signed compare (both sides biased by 128) and a
 // byte mask whose bit order is mirrored per byte to put the first sample first.
-void threshold_line_sse2(const uint8_t* in, uint32_t line_size, uint8_t threshold, uint8_t* out) {
+__attribute__((target("sse2"))) void threshold_line_sse2(const uint8_t* in, uint32_t line_size, uint8_t threshold,
+                                                         uint8_t* out) {
     const uint8_t* mirror = rst_bit_reverse_table();
     const __m128i bias = _mm_set1_epi8(char(0x80));
     const __m128i t = _mm_set1_epi8(char(threshold ^ 0x80));
@@ -40,15 +41,74 @@ void threshold_line_sse2(const uint8_t* in, uint32_t line_size, uint8_t threshol
     if (j < line_size) threshold_line_ref(in + 8 * j, line_size - j, threshold, out + j);
 }
 
+// The samples of each group of 8 in reverse order, one row per 128-bit
+// lane: the compare mask then has the first sample of a group in the top
+// bit of its byte.
+constexpr int8_t kReverseEights[64] = {7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                       7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                       7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                       7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8};
+
+// Thirty-two samples per step.
+__attribute__((target("avx2"))) void threshold_line_avx2(const uint8_t* in, uint32_t line_size, uint8_t threshold,
+                                                         uint8_t* out) {
+    const __m256i reverse = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kReverseEights));
+    const __m256i bias = _mm256_set1_epi8(char(0x80));
+    const __m256i t = _mm256_set1_epi8(char(threshold ^ 0x80));
+    uint32_t j = 0;
+    for (; j + 4 <= line_size; j += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * j));
+        const __m256i above = _mm256_cmpgt_epi8(_mm256_xor_si256(_mm256_shuffle_epi8(v, reverse), bias), t);
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(above));
+        std::memcpy(out + j, &bits, 4);
+    }
+    if (j < line_size) threshold_line_sse2(in + 8 * j, line_size - j, threshold, out + j);
+}
+
+// GCC 12 takes the deliberately undefined source operand inside its AVX-512
+// intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Sixty-four samples per step, the last partial step through masked loads.
+__attribute__((target("avx512f,avx512bw"))) void threshold_line_avx512(const uint8_t* in, uint32_t line_size,
+                                                                        uint8_t threshold, uint8_t* out) {
+    const __m512i reverse = _mm512_loadu_si512(kReverseEights);
+    const __m512i t = _mm512_set1_epi8(char(threshold));
+    uint32_t j = 0;
+    for (; j + 8 <= line_size; j += 8) {
+        const __m512i v = _mm512_loadu_si512(in + 8 * j);
+        const uint64_t bits = _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(v, reverse), t);
+        std::memcpy(out + j, &bits, 8);
+    }
+    if (j < line_size) threshold_line_avx2(in + 8 * j, line_size - j, threshold, out + j);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
+
+std::vector<ThresholdLineFn> threshold_line_variants() {
+    std::vector<ThresholdLineFn> variants;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        variants.push_back(threshold_line_avx512);
+    if (__builtin_cpu_supports("avx2")) variants.push_back(threshold_line_avx2);
+    if (__builtin_cpu_supports("sse2")) variants.push_back(threshold_line_sse2);
+    variants.push_back(threshold_line_ref);
+    return variants;
+}
+#else
+std::vector<ThresholdLineFn> threshold_line_variants() { return {threshold_line_ref}; }
 #endif
 
 ThresholdLineFn threshold_line_best() {
-#if defined(__SSE2__)
-    return threshold_line_sse2;
-#else
-    return threshold_line_ref;
-#endif
+    static const ThresholdLineFn best = threshold_line_variants().front();
+    return best;
 }
 
 // --- the node --------------------------------------------------------------
@@ -93,7 +153,28 @@ bool RstConvertBits8To1Threshold::initiate() {
 
 int32_t RstConvertBits8To1Threshold::read(void* line) {
     RstRead* up = upstream();
-    if (up->read(input_line_.data()) < up->line_bytes()) return 0;
-    kernel(input_line_.data(), line_size_, threshold_, static_cast<uint8_t*>(line));
+    const uint8_t* in = input_line_.data();
+    const int32_t got = up->read_view(in, input_line_.data());
+    if (got < up->line_bytes()) return 0;
+    auto* out = static_cast<uint8_t*>(line);
+    if (in == input_line_.data()) {
+        kernel(in, line_size_, threshold_, out);
+        return int32_t(line_size_);
+    }
+    // A lent line ends at the last sample: whole groups of 8 are packed
+    // where they lie, a partial last group from a copy padded with zeros.
+    const uint32_t whole = uint32_t(got) / 8 < line_size_ ? uint32_t(got) / 8 : line_size_;
+    if (in + got > out && in < out + line_size_) {
+        // Lent from the memory the output goes to: packed from a copy.
+        std::memcpy(input_line_.data(), in, size_t(got));
+        kernel(input_line_.data(), line_size_, threshold_, out);
+        return int32_t(line_size_);
+    }
+    kernel(in, whole, threshold_, out);
+    if (whole < line_size_) {
+        uint8_t tail[8] = {};
+        std::memcpy(tail, in + size_t(whole) * 8, size_t(got) - size_t(whole) * 8);
+        threshold_line_ref(tail, 1, threshold_, out + whole);
+    }
     return int32_t(line_size_);
 }

@@ -51,6 +51,14 @@ const RstMatrix& RgbToGrayMatrix() {
     return m;
 }
 
+const RstMatrix& BgrToGrayMatrix() {
+    static const RstMatrix m = [] {
+        const RstMatrix& w = RgbToGrayMatrix();
+        return RstMatrix(1, 3, {w.at(0, 2), w.at(0, 1), w.at(0, 0)}, false);
+    }();
+    return m;
+}
+
 const RstMatrix& GrayToRgbMatrix() {
     static const RstMatrix m(3, 1, {1.0, 1.0, 1.0}, false);
     return m;

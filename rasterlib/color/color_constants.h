@@ -18,6 +18,8 @@ const RstMatrix& SrgbToXyzMatrix();
 // The Y row of the sRGB RGB-to-XYZ matrix: (0.21264953, 0.71516869,
 // 0.07218178) to 8 places. A 1 × 3 matrix (one output, three inputs).
 const RstMatrix& RgbToGrayMatrix();
+// The same weights in blue, green, red order, for pixels stored that way.
+const RstMatrix& BgrToGrayMatrix();
 // 3 × 1: R = G = B = grey.
 const RstMatrix& GrayToRgbMatrix();
 // Affine 4 × 4, rows Y, Cb, Cr, (0 0 0 1); chrominance centred on 0.5.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "color/byte_lut_loops.h"
 #include "color/color_transformer.h"
 
 template <typename In, typename Out>
@@ -19,8 +21,10 @@ public:
     // copied from `source` when one is given, else left for a subclass to fill.
     CtUpperBoundLUT(uint32_t upper_bound, uint32_t channels, const OutValue* source)
         : Base(channels), table_(size_t(upper_bound) * channels), upper_bound_(upper_bound) {
-        if (source)
+        if (source) {
             std::memcpy(table_.data(), source, table_.size() * sizeof(OutValue));
+            choose_loop();
+        }
     }
 
     // Input values must lie below the upper bound.
@@ -28,6 +32,10 @@ public:
         const OutValue* t = table_.data();
         const uint32_t m = this->channel_count;
         if constexpr (sizeof(*in) == 1 && sizeof(OutValue) == 1) {
+            if (same_table_loop_) {
+                same_table_loop_(reinterpret_cast<const uint8_t*>(t), in, out, count * m);
+                return;
+            }
             if (m == 1 || m == 3) {
                 TransformBytes(in, out, count * m, m);
                 return;
@@ -90,8 +98,23 @@ public:
     uint32_t upper_bound() const { return upper_bound_; }
 
 protected:
+    // Once the table is filled: bytes to bytes with a full table that is the
+    // same for every channel are one run of samples through one table.
+    void choose_loop() {
+        same_table_loop_ = nullptr;
+        if constexpr (std::is_same_v<In, UIntNBit<8>> && std::is_same_v<Out, UIntNBit<8>>) {
+            if (upper_bound_ != 256)
+                return;
+            for (uint32_t c = 1; c < this->channel_count; ++c)
+                if (std::memcmp(table_.data(), table_.data() + size_t(c) * 256, 256) != 0)
+                    return;
+            same_table_loop_ = ByteLutBest();
+        }
+    }
+
     std::vector<OutValue> table_;
     uint32_t upper_bound_;
+    ByteLutLoop same_table_loop_ = nullptr;
 };
 
 // A table over the whole input range: 256 entries per channel for 8-bit
@@ -128,6 +151,7 @@ public:
         for (uint32_t v = 0; v < n; ++v)
             for (uint32_t c = 0; c < m; ++c)
                 this->table_[size_t(c) * n + v] = mapped[size_t(v) * m + c];
+        this->choose_loop();
     }
 
     CtTablizedLUT(const CtTablizedLUT& other)

@@ -5,15 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// One output of three inputs: acc = k + c0 r + c1 g + c2 b, clipped, rounded.
+// One output of three inputs: acc = k + c0 s0 + c1 s1 + c2 s2, clipped, rounded.
 void Matrix3To1Fixed(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[3], int32_t k);
-// The same sixteen pixels at a time with SSE4.1; the caller checks
-// Matrix3To1VectorUsable first.
-void Matrix3To1FixedVector(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[3], int32_t k);
-// True when the processor has SSE4.1 and the coefficients fit the 16-bit
-// multiplier (the vector products are then exact).
-bool Matrix3To1VectorUsable(const int32_t c[3]);
+
+using Matrix3To1Loop = void (*)(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[3], int32_t k);
+// True when the coefficients fit the 16-bit multiplier and |k| <= 2^30: the
+// vector sums are then exact and never overflow.
+bool Matrix3To1VectorUsable(const int32_t c[3], int32_t k);
+// The vector loops of the same arithmetic this processor runs for (c, k),
+// fastest first (AVX-512 with byte permutes, AVX2, SSSE3); empty when none
+// applies.
+std::vector<Matrix3To1Loop> Matrix3To1VectorLoops(const int32_t c[3], int32_t k);
 
 // Three outputs of three inputs.
 void Matrix3To3Fixed(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[9], const int32_t k[3]);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "color/byte_lut_loops.h"
 #include "color/clip_round.h"
 #include "color/color_transformer.h"
 #include "color/matrix.h"
@@ -98,8 +99,7 @@ public:
             if (!single_input_table_.empty()) {
                 const uint8_t* t = single_input_table_.data();
                 if (n == 1) {
-                    for (size_t i = 0; i < count; ++i)
-                        out[i] = t[in[i]];
+                    ByteLutBest()(t, in, out, count);
                 } else {
                     for (size_t i = 0; i < count; ++i, out += n)
                         for (uint32_t j = 0; j < n; ++j)
@@ -108,10 +108,7 @@ public:
                 return true;
             }
             if (this->input_channels_ == 3 && n == 1) {
-                if (vector_3to1_)
-                    Matrix3To1FixedVector(in, out, count, coefficients_.data(), constants_[0]);
-                else
-                    Matrix3To1Fixed(in, out, count, coefficients_.data(), constants_[0]);
+                vector_3to1_(in, out, count, coefficients_.data(), constants_[0]);
                 return true;
             }
             if (this->input_channels_ == 3 && n == 3) {
@@ -120,6 +117,17 @@ public:
             }
         }
         return false;
+    }
+
+    // True for one 8-bit input and output whose every result is the sample
+    // itself (weights that truncate to the identity in fixed point).
+    bool maps_bytes_to_themselves() const {
+        if (single_input_table_.size() != 256)
+            return false;
+        for (uint32_t v = 0; v < 256; ++v)
+            if (single_input_table_[v] != v)
+                return false;
+        return true;
     }
 
     const RstMatrix& matrix() const { return matrix_; }
@@ -141,8 +149,10 @@ protected:
                     transform_reference(&sample, &single_input_table_[size_t(v) * n], 1);
                 }
             }
-            if (this->input_channels_ == 3 && this->output_channels_ == 1)
-                vector_3to1_ = Matrix3To1VectorUsable(coefficients_.data());
+            if (this->input_channels_ == 3 && this->output_channels_ == 1) {
+                const std::vector<Matrix3To1Loop> loops = Matrix3To1VectorLoops(coefficients_.data(), constants_[0]);
+                vector_3to1_ = loops.empty() ? Matrix3To1Fixed : loops.front();
+            }
         }
     }
 
@@ -150,7 +160,7 @@ protected:
     std::vector<T> coefficients_;  // row by row, N × M
     std::vector<T> constants_;     // N, zero for linear matrices
     std::vector<uint8_t> single_input_table_;
-    bool vector_3to1_ = false;
+    Matrix3To1Loop vector_3to1_ = Matrix3To1Fixed;  // the fastest 3-to-1 loop
 };
 
 // Any M and N; the constants are zero.

@@ -1,6 +1,7 @@
 // RstTransformColor: creation, initiation and the per-line transform.
 #include "color/transform_color.h"
 
+#include <cstring>
 #include <new>
 
 #include "pipeline/status.h"
@@ -133,10 +134,21 @@ bool RstTransformColor::initiate() {
 }
 
 int32_t RstTransformColor::read(void* line) {
-    const int32_t bytes = upstream()->read(line_buffer_.data());
+    const uint8_t* in = line_buffer_.data();
+    const int32_t bytes = upstream()->read_view(in, line_buffer_.data());
     if (bytes <= 0)
         return 0;
     const size_t pixels = size_t(int64_t(bytes) * 8 / input_pixel_bits_);
-    transformer_->transform(line_buffer_.data(), line, pixels);
-    return int32_t((int64_t(pixels) * output_pixel_bits_ + 7) / 8);
+    const size_t out_bytes = size_t((int64_t(pixels) * output_pixel_bits_ + 7) / 8);
+    // A lent line may be the very memory written here (a chain in place over
+    // one buffer). Only a transformer that maps each sample where it stands
+    // may then run in place; any other gets a copy.
+    auto* out = static_cast<uint8_t*>(line);
+    const bool overlaps = in != line_buffer_.data() && in < out + out_bytes && out < in + bytes;
+    if (overlaps && !(in_place_ && in == out)) {
+        std::memcpy(line_buffer_.data(), in, size_t(bytes));
+        in = line_buffer_.data();
+    }
+    transformer_->transform(in, out, pixels);
+    return int32_t(out_bytes);
 }

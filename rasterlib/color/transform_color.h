@@ -59,4 +59,7 @@ protected:
     bool has_line_buffer_ = false;
     std::unique_ptr<ColorTransformer> transformer_;
     const RstColorType* reported_color_type_;
+    // Set by nodes whose transformer writes each sample only where it read
+    // it, after reading it: a line may then be transformed in place.
+    bool in_place_ = false;
 };

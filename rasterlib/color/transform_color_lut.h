@@ -21,7 +21,13 @@ public:
                                                                 uint32_t out_bits);
 
 private:
-    using RstTransformColor::RstTransformColor;
+    // A table lookup writes each sample where it read it: lines may be
+    // transformed in place.
+    RstTransformColorLUT(RstRead* upstream, std::unique_ptr<ColorTransformer> transformer,
+                         const RstColorType* color_type)
+        : RstTransformColor(upstream, std::move(transformer), color_type) {
+        in_place_ = true;
+    }
 };
 
 class RstTransformColorGamma {

@@ -66,5 +66,13 @@ RstRead* RstTransformColorMatrix::create(RstRead* upstream, const RstMatrix& mat
         return upstream;
     }
     std::unique_ptr<ColorTransformer> t = create_transformer(RstColorAttributes(upstream), matrix);
+    // Nor does a grey matrix whose fixed-point weights give every sample
+    // back unchanged (brightness 0 in the colour adjustment, for one).
+    using Fixed8 = CtMatrix<UIntNBit<8>, UIntNBit<8>>;
+    const auto* fixed = dynamic_cast<const Fixed8*>(t.get());
+    if (fixed && fixed->maps_bytes_to_themselves() && (!color_type || color_type == h.color_type)) {
+        guard.disarm();
+        return upstream;
+    }
     return rst_create_end(new (std::nothrow) RstTransformColorMatrix(upstream, std::move(t), color_type), guard);
 }

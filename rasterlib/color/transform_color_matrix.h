@@ -9,8 +9,9 @@
 
 class RstTransformColorMatrix : public RstTransformColor {
 public:
-    // The node, the upstream itself for an identity matrix, or null after a
-    // report: null upstream or a matrix whose inputs differ from the upstream
+    // The node, the upstream itself for an identity matrix (or an 8-bit
+    // grey one that maps every sample to itself), or null after a report:
+    // null upstream or a matrix whose inputs differ from the upstream
     // channels: -2; 0 or 1 bits: -3; non-integer samples or bits other than 8
     // and 16: -50. The output has the input's bits.
     static RstRead* create(RstRead* upstream, const RstMatrix& matrix, const RstColorType* color_type);

@@ -195,9 +195,13 @@ public:
     RstAffineMember(RstRead* upstream, const AffineMatrix& matrix, const uint8_t* background,
                     uint32_t pixel_bytes, const char* initiate_text)
         : Family(upstream, matrix, background), pixel_bytes_(pixel_bytes), initiate_text_(initiate_text) {
-        // The vector loop of the linear kernel, when the processor has it.
-        if constexpr (std::is_same_v<Kernel, LinearKernel>)
-            vector_ = LinearVectorUsable(pixel_bytes);
+        // The fastest vector loop of the linear kernel the processor has.
+        if constexpr (std::is_same_v<Kernel, LinearKernel>) {
+            if (LinearPermuteUsable(pixel_bytes))
+                vector_ = LinearRunPermute;
+            else if (LinearVectorUsable(pixel_bytes))
+                vector_ = LinearRunVector;
+        }
     }
 
     bool initiate() override { return this->initiate_method(pixel_bytes_, Kernel::kBorder, initiate_text_); }
@@ -206,7 +210,7 @@ public:
         uint8_t* out = line + first * pixel_bytes_;
         const int32_t sx = this->edges_.step_x, sy = this->edges_.step_y;
         if (vector_ && RunInside<Kernel>(this->source_, x, y, sx, sy, end - first))
-            LinearRunVector(this->source_, pixel_bytes_, x, y, sx, sy, out, end - first);
+            vector_(this->source_, pixel_bytes_, x, y, sx, sy, out, end - first);
         else if (C != 0)
             RenderAffineRun<Kernel, C>(this->source_, C, x, y, sx, sy, out, end - first);
         else if (pixel_bytes_ == 3)
@@ -218,9 +222,10 @@ public:
     }
 
 private:
+    using RunLoop = void (*)(const BorderedImage&, uint32_t, int32_t, int32_t, int32_t, int32_t, uint8_t*, int64_t);
     uint32_t pixel_bytes_;
     const char* initiate_text_;
-    bool vector_ = false;
+    RunLoop vector_ = nullptr;
 };
 
 class RstAffineNN1 : public RstAffineNN {

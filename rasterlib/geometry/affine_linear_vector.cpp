@@ -113,6 +113,11 @@ __attribute__((target("avx2"))) void RunRgb(const BorderedImage& src, int32_t x,
         const __m256i fx = _mm256_and_si256(xx, mask), fy = _mm256_and_si256(yy, mask);
         const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(yy, 12), stride),
                                                 _mm256_mullo_epi32(_mm256_srai_epi32(xx, 12), three));
+        // The next output row reads about one source row further down: ask
+        // for it now (the diagonal walk defeats the hardware prefetcher).
+        const uintptr_t ahead =
+            reinterpret_cast<uintptr_t>(first) + uint32_t(_mm256_cvtsi256_si32(offset)) + 3 * src.stride;
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
         const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(one, fy), _mm256_slli_epi32(fy, 16));
         __m256i packed = _mm256_setzero_si256();

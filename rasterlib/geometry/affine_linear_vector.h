@@ -1,4 +1,4 @@
-// The linear kernel over whole runs with SSE4.1 or AVX2 integer arithmetic: the same
+// The linear kernel over whole runs with vector integer arithmetic: the same
 // products, sums, rounding and shifts as LinearKernel::eval, several
 // channels or pixels per instruction.
 #pragma once
@@ -21,3 +21,11 @@ void LinearRunVector(const BorderedImage& src, uint32_t channels, int32_t x, int
 // uses it for 4 channels, and for 3 when the processor lacks AVX2.
 void LinearRunChannelsSse(const BorderedImage& src, uint32_t channels, int32_t x, int32_t y, int32_t step_x,
                           int32_t step_y, uint8_t* out, int64_t count);
+
+// The linear kernel with AVX-512 byte permutes (VBMI), sixteen pixels per
+// step, for 1, 3 or 4 channels; blocks whose taps spread too far go through
+// LinearKernel::eval. True when the processor has it.
+bool LinearPermuteUsable(uint32_t channels);
+// A run whose every position lies inside LinearKernel::range.
+void LinearRunPermute(const BorderedImage& src, uint32_t channels, int32_t x, int32_t y, int32_t step_x,
+                      int32_t step_y, uint8_t* out, int64_t count);

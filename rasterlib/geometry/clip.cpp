@@ -61,24 +61,27 @@ bool RstClipWidth::initiate() {
 }
 
 int32_t RstClipWidth::read(void* line) {
-    if (upstream()->read(line_.data()) <= 0)
+    const uint8_t* in = line_.data();
+    const int32_t got = extract_reads_past_line() ? upstream()->read(line_.data())
+                                                  : upstream()->read_view(in, line_.data());
+    if (got <= 0)
         return 0;
-    extract(static_cast<uint8_t*>(line));
+    extract(in, static_cast<uint8_t*>(line));
     return header_.raw_line_size();
 }
 
-void RstClipWidthBS::extract(uint8_t* out) {
+void RstClipWidthBS::extract(const uint8_t* in, uint8_t* out) {
     const size_t bytes = size_t(header_.raw_line_size());
-    std::memcpy(out, line_.data() + first_bit_ / 8, bytes);
+    std::memcpy(out, in + first_bit_ / 8, bytes);
     // As with shifting, the fill bits after the last 1-bit pixel are cleared.
     const uint64_t bits = uint64_t(header_.width) * header_.samples_per_pixel * header_.bits_per_sample;
     if (bits % 8)
         out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF00u >> (bits % 8)));
 }
 
-void RstClipWidthIS::extract(uint8_t* out) {
+void RstClipWidthIS::extract(const uint8_t* in, uint8_t* out) {
     const size_t bytes = size_t(header_.raw_line_size());
-    const uint8_t* src = line_.data() + first_bit_ / 8;
+    const uint8_t* src = in + first_bit_ / 8;
     const unsigned shift = unsigned(first_bit_ % 8);
     for (size_t i = 0; i < bytes; ++i)
         out[i] = uint8_t((src[i] << shift) | (src[i + 1] >> (8 - shift)));
@@ -135,6 +138,16 @@ int32_t RstClipHeight::read(void* line) {
     if (delivered_ >= header_.height || !skip_top())
         return 0;
     const int32_t bytes = forward_read(line);
+    if (bytes > 0)
+        ++delivered_;
+    return bytes;
+}
+
+int32_t RstClipHeight::read_view(const uint8_t*& line, uint8_t* scratch) {
+    line = scratch;
+    if (delivered_ >= header_.height || !skip_top())
+        return 0;
+    const int32_t bytes = forward_read_view(line, scratch);
     if (bytes > 0)
         ++delivered_;
     return bytes;

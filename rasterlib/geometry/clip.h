@@ -24,8 +24,12 @@ public:
 
 protected:
     RstClipWidth(RstRead* upstream, uint32_t left, uint32_t width);
-    // Copies the output line out of the upstream line held in `line_`.
-    virtual void extract(uint8_t* out) = 0;
+    // Copies the output line out of the upstream line at `in`, which
+    // extract_reads_past_line says may be read one byte beyond its end.
+    virtual void extract(const uint8_t* in, uint8_t* out) = 0;
+    // True when extract reads a byte beyond the line: the line then has to
+    // sit in `line_`, which has that byte.
+    virtual bool extract_reads_past_line() const = 0;
 
     RstHeader header_;
     uint64_t first_bit_;  // bit offset of the first kept pixel in the upstream line
@@ -38,7 +42,8 @@ public:
     using RstClipWidth::RstClipWidth;
 
 protected:
-    void extract(uint8_t* out) override;
+    void extract(const uint8_t* in, uint8_t* out) override;
+    bool extract_reads_past_line() const override { return false; }
 };
 
 // 1-bit lines starting inside a byte: bits are shifted.
@@ -47,7 +52,8 @@ public:
     using RstClipWidth::RstClipWidth;
 
 protected:
-    void extract(uint8_t* out) override;
+    void extract(const uint8_t* in, uint8_t* out) override;
+    bool extract_reads_past_line() const override { return true; }
 };
 
 class RstClipHeight : public RstProcess {
@@ -62,6 +68,7 @@ public:
     int32_t skip(int32_t count) override;
     void reset() override;
     int32_t line_bytes() override { return forward_line_bytes(); }
+    int32_t read_view(const uint8_t*& line, uint8_t* scratch) override;
 
 private:
     RstClipHeight(RstRead* upstream, uint32_t top, uint32_t height);

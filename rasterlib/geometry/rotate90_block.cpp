@@ -79,7 +79,12 @@ bool RstRotate90Block::initiate() {
     int32_t up_line = up ? up->line_bytes() : 0;
     const bool direct = up_line >= 0 && uint64_t(up_line) <= strip_row;
     RstBuffer spill;
-    if (!direct && !spill.allocate(uint64_t(up_line))) {
+    // Grey tiles are turned into a small scratch tile and copied out row by
+    // row: writing the transposed blocks straight into the whole image would
+    // touch B rows far apart for every 8 or 16 bytes.
+    const bool via_scratch = pixel_bits == 8;
+    RstBuffer scratch;
+    if ((!direct && !spill.allocate(uint64_t(up_line))) || (via_scratch && !scratch.allocate(uint64_t(b) * b))) {
         rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
         return false;
     }
@@ -126,7 +131,17 @@ bool RstRotate90Block::initiate() {
                 args.dst = rotated_.data() + size_t(wp - (tile + 1) * b) * row_pitch_;
                 args.dst_x = uint32_t(strip * b);
             }
+            if (!via_scratch) {
+                kernel(args);
+                continue;
+            }
+            uint8_t* place = args.dst + args.dst_x;
+            args.dst = scratch.data();
+            args.dst_pitch = b;
+            args.dst_x = 0;
             kernel(args);
+            for (uint32_t r = 0; r < b; ++r)
+                std::memcpy(place + size_t(r) * row_pitch_, scratch.data() + size_t(r) * b, b);
         }
     }
     first_row_ = rotated_.data() + (angle_ == 90 ? 0 : size_t(wp - w) * row_pitch_);

@@ -82,35 +82,78 @@ inline void store_columns(const __m128i col[4], uint8_t* const dst[8]) {
     }
 }
 
-void bytes_90_sse2(const RotateTileArgs& a) {
-    const uint32_t b = a.block;
-    for (uint32_t i = 0; i < b; i += 8) {
-        __m128i r[8];
-        for (uint32_t c = 0; c < b; c += 8) {
-            // Source rows i+7 … i become output pixels B-8-i … B-1-i.
-            for (int k = 0; k < 8; ++k) r[k] = load8(a.src + (i + 7 - k) * a.src_pitch + a.src_x + c);
-            __m128i col[4];
-            transpose8x8(r, col);
-            uint8_t* dst[8];
-            for (int k = 0; k < 8; ++k) dst[k] = a.dst + (c + k) * a.dst_pitch + a.dst_x + (b - 8 - i);
-            store_columns(col, dst);
+// Rows r[0..15] of 16 bytes in; out[c] = column c (16 bytes, row order).
+__attribute__((always_inline)) inline void transpose16x16(const __m128i r[16], __m128i out[16]) {
+    __m128i t[16], u[16];
+    for (int k = 0; k < 8; ++k) {
+        t[2 * k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);       // columns 0-7 of the row pair
+        t[2 * k + 1] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);   // columns 8-15
+    }
+    for (int q = 0; q < 4; ++q)   // rows 4q … 4q+3
+        for (int h = 0; h < 2; ++h) {
+            u[4 * q + 2 * h] = _mm_unpacklo_epi16(t[4 * q + h], t[4 * q + 2 + h]);       // columns 8h … 8h+3
+            u[4 * q + 2 * h + 1] = _mm_unpackhi_epi16(t[4 * q + h], t[4 * q + 2 + h]);   // columns 8h+4 … 8h+7
         }
+    for (int half = 0; half < 2; ++half)   // rows 8 half … 8 half + 7
+        for (int g = 0; g < 4; ++g) {       // columns 4g … 4g+3
+            t[8 * half + 2 * g] = _mm_unpacklo_epi32(u[8 * half + g], u[8 * half + 4 + g]);
+            t[8 * half + 2 * g + 1] = _mm_unpackhi_epi32(u[8 * half + g], u[8 * half + 4 + g]);
+        }
+    for (int m = 0; m < 8; ++m) {   // columns 2m and 2m+1
+        out[2 * m] = _mm_unpacklo_epi64(t[m], t[m + 8]);
+        out[2 * m + 1] = _mm_unpackhi_epi64(t[m], t[m + 8]);
     }
 }
 
-void bytes_270_sse2(const RotateTileArgs& a) {
+// The 8 × 8 block of source rows i … i+7, columns c … c+7.
+template <bool Ninety>
+inline void bytes_block8(const RotateTileArgs& a, uint32_t i, uint32_t c) {
     const uint32_t b = a.block;
-    for (uint32_t i = 0; i < b; i += 8) {
-        __m128i r[8];
-        for (uint32_t c = 0; c < b; c += 8) {
-            for (int k = 0; k < 8; ++k) r[k] = load8(a.src + (i + k) * a.src_pitch + a.src_x + c);
-            __m128i col[4];
-            transpose8x8(r, col);
-            uint8_t* dst[8];
-            for (int k = 0; k < 8; ++k) dst[k] = a.dst + (b - 1 - c - k) * a.dst_pitch + a.dst_x + i;
-            store_columns(col, dst);
+    __m128i r[8];
+    // 90: source rows i+7 … i become output pixels B-8-i … B-1-i.
+    for (int k = 0; k < 8; ++k) r[k] = load8(a.src + (Ninety ? i + 7 - k : i + k) * a.src_pitch + a.src_x + c);
+    __m128i col[4];
+    transpose8x8(r, col);
+    uint8_t* dst[8];
+    for (uint32_t k = 0; k < 8; ++k)
+        dst[k] = Ninety ? a.dst + (c + k) * a.dst_pitch + a.dst_x + (b - 8 - i)
+                        : a.dst + (b - 1 - c - k) * a.dst_pitch + a.dst_x + i;
+    store_columns(col, dst);
+}
+
+// The 16 × 16 block of source rows i … i+15, columns c … c+15: one 16-byte
+// store per output row.
+template <bool Ninety>
+inline void bytes_block16(const RotateTileArgs& a, uint32_t i, uint32_t c) {
+    const uint32_t b = a.block;
+    __m128i r[16], col[16];
+    for (uint32_t k = 0; k < 16; ++k)
+        r[k] = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(a.src + (Ninety ? i + 15 - k : i + k) * a.src_pitch + a.src_x + c));
+    transpose16x16(r, col);
+    for (uint32_t k = 0; k < 16; ++k) {
+        uint8_t* d = Ninety ? a.dst + (c + k) * a.dst_pitch + a.dst_x + (b - 16 - i)
+                            : a.dst + (b - 1 - c - k) * a.dst_pitch + a.dst_x + i;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), col[k]);
+    }
+}
+
+// Blocks of 16 × 16 where they fit in the tile, 8 × 8 along the rest (the
+// tile edge is a multiple of 8).
+template <bool Ninety>
+void bytes_sse2(const RotateTileArgs& a) {
+    const uint32_t b = a.block;
+    uint32_t i = 0;
+    for (; i + 16 <= b; i += 16) {
+        uint32_t c = 0;
+        for (; c + 16 <= b; c += 16) bytes_block16<Ninety>(a, i, c);
+        for (; c < b; c += 8) {
+            bytes_block8<Ninety>(a, i, c);
+            bytes_block8<Ninety>(a, i + 8, c);
         }
     }
+    for (; i < b; i += 8)
+        for (uint32_t c = 0; c < b; c += 8) bytes_block8<Ninety>(a, i, c);
 }
 
 #endif
@@ -171,7 +214,7 @@ RotateTileFn rot_tile_kernel_fast(int bits_per_pixel, int angle, uint32_t block)
     }
 #if defined(__SSE2__)
     if (bits_per_pixel == 24 && block % 4 == 0) return angle == 90 ? pixels3_sse2<true> : pixels3_sse2<false>;
-    if (bits_per_pixel == 8 && block % 8 == 0) return angle == 90 ? bytes_90_sse2 : bytes_270_sse2;
+    if (bits_per_pixel == 8 && block % 8 == 0) return angle == 90 ? bytes_sse2<true> : bytes_sse2<false>;
 #endif
     return nullptr;
 }

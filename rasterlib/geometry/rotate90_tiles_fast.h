@@ -1,5 +1,6 @@
-// Fast tile kernels of the block quarter turns (8×8 byte transposes, 32×32 bit
-// transposes); null when none fits the format and block size.
+// Fast tile kernels of the block quarter turns (16×16 and 8×8 byte
+// transposes, 32×32 bit transposes); null when none fits the format and
+// block size.
 #pragma once
 
 #include "geometry/rotate90_tiles.h"

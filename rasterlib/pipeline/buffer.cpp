@@ -1,4 +1,4 @@
-// Owned byte blocks and the one recycled whole-image block.
+// Owned byte blocks and the recycled whole-image blocks.
 #include "pipeline/buffer.h"
 
 #include <cstdint>
@@ -8,39 +8,70 @@
 namespace {
 
 constexpr size_t kRecycleFrom = size_t(1) << 20;
-// Larger blocks are freed at once rather than held between calls.
+// Larger blocks are freed at once rather than held between calls, and the
+// kept blocks together never hold more.
 constexpr size_t kRecycleUpTo = size_t(1) << 28;
+// Two blocks serve a caller that alternates between two page formats (a
+// colour rotation and a grey deskew, say) without mapping fresh pages.
+constexpr int kKeptBlocks = 2;
+
+struct KeptBlock {
+    uint8_t* data = nullptr;
+    size_t capacity = 0;
+};
 
 std::mutex& kept_mutex() {
     static std::mutex m;
     return m;
 }
-uint8_t* g_kept = nullptr;
-size_t g_kept_capacity = 0;
+KeptBlock g_kept[kKeptBlocks];
 
-// The kept block when it fits `bytes` without wasting more than half of it.
+size_t kept_total() {
+    size_t total = 0;
+    for (const KeptBlock& b : g_kept) total += b.capacity;
+    return total;
+}
+
+// The smallest kept block that fits `bytes` without wasting more than half of it.
 uint8_t* take_kept(size_t bytes, size_t& capacity) {
     std::lock_guard<std::mutex> lock(kept_mutex());
-    if (!g_kept || g_kept_capacity < bytes || g_kept_capacity / 2 > bytes) return nullptr;
-    uint8_t* p = g_kept;
-    capacity = g_kept_capacity;
-    g_kept = nullptr;
-    g_kept_capacity = 0;
+    KeptBlock* best = nullptr;
+    for (KeptBlock& b : g_kept)
+        if (b.data && b.capacity >= bytes && b.capacity / 2 <= bytes && (!best || b.capacity < best->capacity))
+            best = &b;
+    if (!best) return nullptr;
+    uint8_t* p = best->data;
+    capacity = best->capacity;
+    *best = KeptBlock();
     return p;
 }
 
-// Keeps the larger of `p` and the kept block; frees the other.
+// Keeps `p` in a free slot, or in place of the smallest kept block when it
+// is larger; then drops the smallest blocks while the total exceeds the
+// limit. Whatever is not kept is freed.
 void keep(uint8_t* p, size_t capacity) {
-    uint8_t* drop = p;
+    uint8_t* drop[kKeptBlocks + 1] = {};
+    int dropped = 0;
     {
         std::lock_guard<std::mutex> lock(kept_mutex());
-        if (capacity > g_kept_capacity) {
-            drop = g_kept;
-            g_kept = p;
-            g_kept_capacity = capacity;
+        KeptBlock* slot = &g_kept[0];
+        for (KeptBlock& b : g_kept)
+            if (b.capacity < slot->capacity) slot = &b;
+        if (slot->capacity < capacity) {
+            drop[dropped++] = slot->data;
+            *slot = KeptBlock{p, capacity};
+        } else {
+            drop[dropped++] = p;
+        }
+        while (kept_total() > kRecycleUpTo) {
+            KeptBlock* smallest = nullptr;
+            for (KeptBlock& b : g_kept)
+                if (b.data && (!smallest || b.capacity < smallest->capacity)) smallest = &b;
+            drop[dropped++] = smallest->data;
+            *smallest = KeptBlock();
         }
     }
-    delete[] drop;
+    for (int i = 0; i < dropped; ++i) delete[] drop[i];
 }
 
 }  // namespace
@@ -74,17 +105,18 @@ void RstBuffer::release() {
 }
 
 void RstBuffer::release_kept() {
-    uint8_t* p;
+    KeptBlock blocks[kKeptBlocks];
     {
         std::lock_guard<std::mutex> lock(kept_mutex());
-        p = g_kept;
-        g_kept = nullptr;
-        g_kept_capacity = 0;
+        for (int i = 0; i < kKeptBlocks; ++i) {
+            blocks[i] = g_kept[i];
+            g_kept[i] = KeptBlock();
+        }
     }
-    delete[] p;
+    for (const KeptBlock& b : blocks) delete[] b.data;
 }
 
 size_t RstBuffer::kept_bytes() {
     std::lock_guard<std::mutex> lock(kept_mutex());
-    return g_kept_capacity;
+    return kept_total();
 }

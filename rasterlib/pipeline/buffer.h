@@ -1,10 +1,11 @@
 // RstBuffer: an owned byte block for whole lines and whole images. Allocation
 // failure is a false result (the caller reports -1), never an exception.
 //
-// Whole-image blocks (1 MiB and more) are recycled: the largest block released
-// is kept for the next allocation it fits, so that repeated calls do not pay
-// for freshly mapped pages each time. At most one block is kept; it is given
-// back when memory runs short and when the library is unloaded.
+// Whole-image blocks (1 MiB and more) are recycled: the two largest blocks
+// released are kept for the next allocations they fit, so that repeated calls
+// do not pay for freshly mapped pages each time. Together they hold at most
+// 256 MiB; they are given back when memory runs short and when the library is
+// unloaded.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,9 @@ public:
     size_t size() const { return size_; }
     explicit operator bool() const { return data_ != nullptr; }
 
-    // Frees the kept block (library unload, tests).
+    // Frees the kept blocks (library unload, tests).
     static void release_kept();
-    // Bytes held by the kept block.
+    // Bytes held by the kept blocks.
     static size_t kept_bytes();
 
 private:

@@ -58,8 +58,9 @@ int ByteArrayInputStorage::read(void* dst, int n) {
     if (n <= 0) return n < 0 ? n : 0;
     int count = std::min(n, size_ - pos_);
     if (count > 0) {
-        // In-place chains read a row into the very row they will write.
-        std::memmove(dst, first_ + pos_, size_t(count));
+        // In-place chains read a row into the very row they will write:
+        // then there is nothing to move.
+        if (dst != first_ + pos_) std::memmove(dst, first_ + pos_, size_t(count));
         pos_ += count;
     }
     return count;

@@ -27,6 +27,14 @@ public:
     bool seek_end() override { pos_ = size_; return true; }
     int seek(int pos) override;
     int seek_from_end(int pos) override;
+    // The n bytes at `pos`, for a reader that looks at them where they lie;
+    // the position then stands after them as after read(). Null (position
+    // unchanged) when they do not all lie in the block.
+    const uint8_t* view_at(int pos, int n) {
+        if (!first_ || pos < 0 || n < 0 || pos > size_ || n > size_ - pos) return nullptr;
+        pos_ = pos + n;
+        return first_ + pos;
+    }
 
 private:
     // Positions are offsets from the first byte, so that clamping never forms a

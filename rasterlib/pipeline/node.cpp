@@ -260,6 +260,11 @@ int32_t RstRead::skip(int32_t count) {
     return passed;
 }
 
+int32_t RstRead::read_view(const uint8_t*& line, uint8_t* scratch) {
+    line = scratch;
+    return read(scratch);
+}
+
 int32_t RstRead::line_bytes() {
     RstHeader h;
     get_header(h);

@@ -86,6 +86,14 @@ public:
     virtual void reset() = 0;
     // Size of one delivered line: 1024 for run-length lines, else the raw size.
     virtual int32_t line_bytes();
+    // The next line for a caller that only looks at it: returns what read()
+    // returns and points `line` at the bytes, either `scratch` (at least
+    // line_bytes() bytes, filled by read) or memory that already holds the
+    // line. Lent memory lives as long as the chain, but a chain working in
+    // place over one buffer writes its output there: a caller whose output
+    // overlaps a lent line must copy it first. Saves a copy per line where
+    // a node can lend its memory; the default reads into `scratch`.
+    virtual int32_t read_view(const uint8_t*& line, uint8_t* scratch);
 
 private:
     uint8_t* scratch_ = nullptr;
@@ -105,6 +113,9 @@ protected:
     int32_t forward_skip(int32_t count) { return upstream()->skip(count); }
     void forward_reset() { upstream()->reset(); }
     int32_t forward_line_bytes() { return upstream()->line_bytes(); }
+    int32_t forward_read_view(const uint8_t*& line, uint8_t* scratch) {
+        return upstream()->read_view(line, scratch);
+    }
 };
 
 // A process node that changes nothing; subclasses add ownership of a resource
@@ -118,6 +129,7 @@ public:
     int32_t skip(int32_t count) override { return forward_skip(count); }
     void reset() override { forward_reset(); }
     int32_t line_bytes() override { return forward_line_bytes(); }
+    int32_t read_view(const uint8_t*& line, uint8_t* scratch) override { return forward_read_view(line, scratch); }
 };
 
 // The sink: pulls lines through the chain and stores them.

@@ -89,6 +89,7 @@ RstRead* RstReadRaw::create(InputStorage* storage, const RstHeader& header, uint
 
 bool RstReadRaw::initiate() {
     if (!RstReadData::initiate()) return false;
+    if (source_ == storage_) direct_ = dynamic_cast<ByteArrayInputStorage*>(storage_);
     return restart();
 }
 
@@ -115,6 +116,21 @@ int32_t RstReadRaw::read(void* line) {
     if (read_line(line) < line_size_) rst_report(RST_W_SHORT, "RstReadRaw::read() - can't read. maybe found EOF");
     --rows_left_;
     return line_size_;
+}
+
+int32_t RstReadRaw::read_view(const uint8_t*& line, uint8_t* scratch) {
+    if (direct_ && rows_left_ > 0) {
+        const uint32_t row = bottom_up_ ? rows_left_ - 1 : header_.height - rows_left_;
+        // A row that does not lie wholly in the block goes through read(),
+        // which reports the shortfall.
+        if (const uint8_t* p = direct_->view_at(int(row * uint32_t(stride_)), line_size_)) {
+            --rows_left_;
+            line = p;
+            return line_size_;
+        }
+    }
+    line = scratch;
+    return read(scratch);
 }
 
 int32_t RstReadRaw::skip(int32_t count) {

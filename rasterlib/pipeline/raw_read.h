@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pipeline/byte_array_storage.h"
 #include "pipeline/node.h"
 #include "pipeline/stream_buffer.h"
 
@@ -44,6 +45,8 @@ public:
     int32_t line_bytes() override { return line_size_; }
     // Reads line_size bytes from the source into `line`.
     virtual int32_t read_line(void* line);
+    // Rows of a plain byte block are lent where they lie.
+    int32_t read_view(const uint8_t*& line, uint8_t* scratch) override;
 
 protected:
     RstReadRaw(InputStorage* storage, const RstHeader& header, uint32_t stride, bool bottom_up,
@@ -56,6 +59,9 @@ protected:
     int32_t row_gap_;
     uint32_t rows_left_ = 0;
     bool bottom_up_;
+    // The storage itself when it is read without window, buffer or bit
+    // reversal, so that rows can be lent.
+    ByteArrayInputStorage* direct_ = nullptr;
 };
 
 // Wraps a raw reader and owns the storage it reads (once initiated).

@@ -141,20 +141,22 @@ TEST_F(Bilevel, ThresholdBoundaries) {
 
 TEST_F(Bilevel, FastThresholdEqualsReferenceOnRandomImagesAndUnalignedLines) {
     std::mt19937 rng(5);
-    for (uint32_t width : {1u, 8u, 15u, 16u, 17u, 33u, 63u, 130u}) {
-        Image img = random_image(rng, width, 5, 8, 1);
-        for (int t : {0, 1, 100, 127, 128, 200, 254})
-            EXPECT_EQ(threshold(img, uint8_t(t), threshold_line_best()).bytes,
-                      threshold(img, uint8_t(t), threshold_line_ref).bytes)
-                << "width " << width << " threshold " << t;
-    }
-    std::vector<uint8_t> raw(8 * 9 + 3);
-    for (auto& b : raw) b = uint8_t(rng());
-    for (size_t offset = 0; offset < 3; ++offset) {
-        uint8_t fast[9], ref[9];
-        threshold_line_best()(raw.data() + offset, 9, 90, fast);
-        threshold_line_ref(raw.data() + offset, 9, 90, ref);
-        EXPECT_EQ(0, std::memcmp(fast, ref, 9)) << "offset " << offset;
+    for (ThresholdLineFn variant : threshold_line_variants()) {
+        for (uint32_t width : {1u, 8u, 15u, 16u, 17u, 33u, 63u, 130u, 511u, 513u}) {
+            Image img = random_image(rng, width, 5, 8, 1);
+            for (int t : {0, 1, 100, 127, 128, 200, 254})
+                EXPECT_EQ(threshold(img, uint8_t(t), variant).bytes,
+                          threshold(img, uint8_t(t), threshold_line_ref).bytes)
+                    << "width " << width << " threshold " << t;
+        }
+        std::vector<uint8_t> raw(8 * 73 + 3);
+        for (auto& b : raw) b = uint8_t(rng());
+        for (size_t offset = 0; offset < 3; ++offset) {
+            uint8_t fast[73], ref[73];
+            variant(raw.data() + offset, 73, 90, fast);
+            threshold_line_ref(raw.data() + offset, 73, 90, ref);
+            EXPECT_EQ(0, std::memcmp(fast, ref, 73)) << "offset " << offset;
+        }
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(Rotate90, BlockAndLineBufferedNodesGiveIdenticalOutput) {
 TEST_F(Rotate90, FastTileKernelsEqualTheReference) {
     for (int bpp : {1, 8, 24}) {
         for (int angle : {90, 270}) {
-            for (uint32_t block : {8u, 12u, 32u, 200u}) {
+            for (uint32_t block : {8u, 12u, 24u, 32u, 40u, 200u}) {
                 if (bpp == 1 && block > 32) continue;
                 RotateTileFn fast = rot_tile_kernel(bpp, angle, block, true);
                 RotateTileFn ref = rot_tile_kernel(bpp, angle, block, false);

@@ -79,6 +79,11 @@ TEST_F(ColorAdjustTest, GreyEdgeCases) {
     const Image ramp = Ramp();
     Image out = Adjust(ramp, ColorAdjustmentPavane(0, 0, 0, 0));
     EXPECT_EQ(out.data, ramp.data);
+    // tan(45°) is just below 1, but its fixed-point weight gives every sample
+    // back: no node is added.
+    RstRead* source = rst_test::MakeSource(ramp);
+    EXPECT_EQ(RstColorAdjustment::create(source, ColorAdjustmentPavane(0, 0, 0, 0)), source);
+    source->end();
     out = Adjust(ramp, ColorAdjustmentPavane(0, 0, 20, 0));
     for (int v = 0; v < 256; ++v)
         EXPECT_EQ(out.at(uint32_t(v), 0), std::min(v + 20, 255));

@@ -42,20 +42,47 @@ TEST(LookupTable, ChannelMajorTable) {
 
 TEST(LookupTable, UnrolledShapesMatchThePlainLoop) {
     std::mt19937 rng(7);
-    for (uint32_t channels : {1u, 2u, 3u, 4u}) {
-        std::vector<uint8_t> table(256 * channels);
-        for (auto& v : table)
-            v = uint8_t(rng());
-        const CtLUT<T8, T8> lut(channels, table.data());
-        for (size_t pixels : {1u, 3u, 7u, 33u, 1001u}) {
-            std::vector<uint8_t> in(pixels * channels), fast(in.size()), plain(in.size());
-            for (auto& v : in)
+    for (uint32_t channels : {1u, 2u, 3u, 4u})
+        for (bool same_for_every_channel : {false, true}) {
+            std::vector<uint8_t> table(256 * channels);
+            for (auto& v : table)
                 v = uint8_t(rng());
-            lut.transform(in.data(), fast.data(), pixels);
-            lut.transform_reference(in.data(), plain.data(), pixels);
-            EXPECT_EQ(fast, plain) << channels << " channels, " << pixels << " pixels";
+            if (same_for_every_channel)
+                for (uint32_t c = 1; c < channels; ++c)
+                    std::copy(table.begin(), table.begin() + 256, table.begin() + 256 * c);
+            const CtLUT<T8, T8> lut(channels, table.data());
+            for (size_t pixels : {1u, 3u, 7u, 33u, 1001u}) {
+                std::vector<uint8_t> in(pixels * channels), fast(in.size()), plain(in.size());
+                for (auto& v : in)
+                    v = uint8_t(rng());
+                lut.transform(in.data(), fast.data(), pixels);
+                lut.transform_reference(in.data(), plain.data(), pixels);
+                EXPECT_EQ(fast, plain) << channels << " channels, " << pixels << " pixels";
+                // In place, as the table node runs over a lent line.
+                lut.transform(in.data(), in.data(), pixels);
+                EXPECT_EQ(in, plain) << channels << " channels, " << pixels << " pixels in place";
+            }
         }
-    }
+}
+
+TEST(LookupTable, ByteLoopsMatchThePlainLoopInPlaceAndUnaligned) {
+    std::mt19937 rng(8);
+    std::vector<uint8_t> table(256);
+    for (auto& v : table)
+        v = uint8_t(rng());
+    for (ByteLutLoop loop : ByteLutLoops())
+        for (size_t count : {0u, 1u, 11u, 12u, 13u, 63u, 64u, 65u, 200u, 1001u})
+            for (size_t offset : {0u, 1u, 3u}) {
+                std::vector<uint8_t> in(count + offset + 8);
+                for (auto& v : in)
+                    v = uint8_t(rng());
+                std::vector<uint8_t> plain(in.size()), fast = in;
+                ByteLutReference(table.data(), in.data() + offset, plain.data() + offset, count);
+                loop(table.data(), fast.data() + offset, fast.data() + offset, count);
+                for (size_t i = 0; i < in.size(); ++i)
+                    ASSERT_EQ(fast[i], i >= offset && i < offset + count ? plain[i] : in[i])
+                        << count << " bytes at offset " << offset << ", byte " << i;
+            }
 }
 
 TEST(ToneCurves, LightnessEdges) {

@@ -189,12 +189,13 @@ TEST(MatrixTransformers, ThreeToOneLoopsMatchTheReference) {
             std::vector<uint8_t> in(pixels * 3 + 1);
             for (auto& v : in)
                 v = uint8_t(rng());
-            std::vector<uint8_t> plain(pixels), scalar(pixels), vector(pixels);
+            std::vector<uint8_t> plain(pixels), scalar(pixels);
             general.transform_reference(in.data() + 1, plain.data(), pixels);
             Matrix3To1Fixed(in.data() + 1, scalar.data(), pixels, c, k);
             EXPECT_EQ(scalar, plain);
-            if (Matrix3To1VectorUsable(c)) {
-                Matrix3To1FixedVector(in.data() + 1, vector.data(), pixels, c, k);
+            for (Matrix3To1Loop loop : Matrix3To1VectorLoops(c, k)) {
+                std::vector<uint8_t> vector(pixels);
+                loop(in.data() + 1, vector.data(), pixels, c, k);
                 EXPECT_EQ(vector, plain) << pixels;
             }
         }

@@ -1,9 +1,14 @@
 // RstTransformColor: header, line arithmetic, failures and transformer lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "color/color_constants.h"
 #include "color/lookup_tables.h"
 #include "color/reverse_channel.h"
 #include "color/transform_color.h"
+#include "color/transform_color_lut.h"
+#include "color/transform_color_matrix.h"
 #include "rasterlib_color/raster_test_support.h"
 
 namespace {
@@ -175,3 +180,35 @@ TEST_F(TransformColorTest, ReverseChannel3UInt8RefusesOtherFormats) {
 }
 
 }  // namespace
+
+// Nodes read their input where the reader lends it. Over one buffer that the
+// writer fills as well, a line that grows (grey to RGB) must not overwrite its
+// own input while it is converted; a table lookup may run in place.
+TEST_F(TransformColorTest, LentLinesSharingTheOutputBuffer) {
+    const std::vector<uint8_t> grey = {10, 20, 30, 40, 50};
+    std::vector<uint8_t> buffer(15, 0);
+    std::copy(grey.begin(), grey.end(), buffer.begin());
+    Image img = rst_test::MakeImage(5, 1, 8, 1);
+    RstRead* reader =
+        RstReadRawFromByteArray::create(buffer.data(), rst_test::HeaderOf(img), 5, false, false);
+    RstRead* rgb = RstTransformColorMatrix::create(reader, GrayToRgbMatrix(), RstRGBColorType::instance());
+    ASSERT_NE(rgb, nullptr);
+    RstWrite* writer = RstWriteMemory::create(rgb, buffer.data(), 15, 15);
+    while (writer->write() != 0) {
+    }
+    writer->end();
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ(buffer[i], grey[i / 3]) << i;
+
+    std::vector<uint8_t> table(256);
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(255 - v);
+    reader = RstReadRawFromByteArray::create(buffer.data(), rst_test::HeaderOf(img), 5, false, false);
+    RstRead* lut = RstTransformColorLUT::create(reader, table.data(), nullptr);
+    writer = RstWriteMemory::create(lut, buffer.data(), 5, 5);
+    while (writer->write() != 0) {
+    }
+    writer->end();
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(buffer[i], 255 - grey[i / 3]) << i;
+}

@@ -173,12 +173,10 @@ TEST(Kernels, RunsBeyondTheEdgesHoldThePosition) {
     CheckRunBeyondTheEdges<CubicKernel>(Bordered(4, 2, 3, px));
 }
 
-TEST(Kernels, LinearVectorLoopEqualsTheKernel) {
+TEST(Kernels, LinearVectorLoopsEqualTheKernel) {
     std::mt19937 rng(17);
     for (uint32_t channels : {1u, 3u, 4u}) {
-        if (!LinearVectorUsable(channels))
-            continue;
-        const uint32_t w = 37, h = 23;
+        const uint32_t w = 77, h = 23;
         std::vector<uint8_t> px(size_t(w) * h * channels);
         for (auto& v : px)
             v = uint8_t(rng());
@@ -189,22 +187,36 @@ TEST(Kernels, LinearVectorLoopEqualsTheKernel) {
         FinishBorderedImage(img);
         std::uniform_int_distribution<int32_t> pos_x(-4096, (int32_t(w) + 2) * 4096 - 1);
         std::uniform_int_distribution<int32_t> pos_y(-4096, (int32_t(h) + 2) * 4096 - 1);
-        std::uniform_int_distribution<int32_t> step(-5000, 5000);
+        // Any direction, and the small rotations of a deskew (where the
+        // permute loop takes whole blocks), either way round.
+        std::uniform_int_distribution<int32_t> any_step(-5000, 5000), along(3400, 4600), across(-400, 400);
         int runs = 0;
-        while (runs < 300) {
-            const int32_t x = pos_x(rng), y = pos_y(rng), sx = step(rng), sy = step(rng) / 4;
-            const int64_t count = 1 + rng() % 41;
+        while (runs < 600) {
+            const bool small_turn = runs % 2 != 0;
+            const int32_t sx = small_turn ? along(rng) * (runs % 4 == 1 ? 1 : -1) : any_step(rng);
+            const int32_t sy = small_turn ? across(rng) : any_step(rng) / 4;
+            const int32_t x = pos_x(rng), y = pos_y(rng);
+            const int64_t count = 1 + rng() % 70;
             if (!RunInside<LinearKernel>(img, x, y, sx, sy, count))
                 continue;
             ++runs;
-            std::vector<uint8_t> vec(size_t(count) * channels), ref(vec.size());
-            LinearRunVector(img, channels, x, y, sx, sy, vec.data(), count);
+            std::vector<uint8_t> ref(size_t(count) * channels);
             for (int64_t i = 0; i < count; ++i)
                 LinearKernel::eval(img, int32_t(x + i * sx), int32_t(y + i * sy), channels, &ref[size_t(i) * channels]);
-            ASSERT_EQ(vec, ref) << channels << " channels, run of " << count;
-            if (channels != 1) {
-                LinearRunChannelsSse(img, channels, x, y, sx, sy, vec.data(), count);
-                ASSERT_EQ(vec, ref) << channels << " channels, one pixel per step";
+            struct Loop {
+                const char* name;
+                bool usable;
+                void (*run)(const BorderedImage&, uint32_t, int32_t, int32_t, int32_t, int32_t, uint8_t*, int64_t);
+            } loops[] = {{"permute", LinearPermuteUsable(channels), LinearRunPermute},
+                         {"gather", LinearVectorUsable(channels), LinearRunVector},
+                         {"one pixel per step", channels != 1 && LinearVectorUsable(channels), LinearRunChannelsSse}};
+            for (const Loop& loop : loops) {
+                if (!loop.usable)
+                    continue;
+                std::vector<uint8_t> vec(ref.size());
+                loop.run(img, channels, x, y, sx, sy, vec.data(), count);
+                ASSERT_EQ(vec, ref) << loop.name << ", " << channels << " channels, run of " << count << " step ("
+                                    << sx << ", " << sy << ")";
             }
         }
     }
