@@ -119,6 +119,11 @@ public:
         return false;
     }
 
+    void transform_samples(InPtr in, OutPtr out, size_t count) const override {
+        if (!transform_fast(in, out, count))
+            transform_reference(in, out, count);
+    }
+
     // True for one 8-bit input and output whose every result is the sample
     // itself (weights that truncate to the identity in fixed point).
     bool maps_bytes_to_themselves() const {
@@ -168,11 +173,6 @@ template <typename In, typename Out>
 class CtMatrixLinear : public CtMatrix<In, Out> {
 public:
     using CtMatrix<In, Out>::CtMatrix;
-    void transform_samples(typename CtMatrix<In, Out>::InPtr in, typename CtMatrix<In, Out>::OutPtr out,
-                           size_t count) const override {
-        if (!this->transform_fast(in, out, count))
-            this->transform_reference(in, out, count);
-    }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
 };
 
@@ -180,11 +180,6 @@ template <typename In, typename Out>
 class CtMatrixAffine : public CtMatrix<In, Out> {
 public:
     using CtMatrix<In, Out>::CtMatrix;
-    void transform_samples(typename CtMatrix<In, Out>::InPtr in, typename CtMatrix<In, Out>::OutPtr out,
-                           size_t count) const override {
-        if (!this->transform_fast(in, out, count))
-            this->transform_reference(in, out, count);
-    }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
 };
 
