@@ -196,7 +196,7 @@ TEST(PixmillConvert, RefusalsLeaveNoOutput) {
     Save("unknown.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE XYZ\nENDHDR\nabc");
     Save("depth.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE HSL\nENDHDR\nabcd");
     Save("short.pam", "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAY\nENDHDR\nab");
-    Save("gray16.pgm", std::string("P5\n1 1\n65535\n\x12\x34", 16));
+    Save("gray16.pgm", std::string("P5\n1 1\n65535\n\x12\x34", 15));
     struct Case { const char* in; std::vector<std::string> options; int code; } cases[] = {
         {"unknown.pam", {"--to", "rgb"}, 2},
         {"depth.pam", {"--to", "rgb"}, 2},
