@@ -3,14 +3,12 @@
 
 namespace {
 
-struct Chromaticity {
-    double x, y;
-};
-
 constexpr Chromaticity kSrgbPrimaries[3] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
 
-// XYZ to RGB from the primaries and the white: the primaries' XYZ columns
-// (Y = 1) scaled so that RGB (1, 1, 1) is the white, then inverted.
+}  // namespace
+
+// The primaries' XYZ columns (Y = 1) scaled so that (1, 1, 1) is the white,
+// then inverted.
 RstMatrix BuildXyzToRgb(const Chromaticity (&primaries)[3], const ColorXYZ& white) {
     RstMatrix p(3, 3, {}, false);
     for (uint32_t c = 0; c < 3; ++c) {
@@ -32,8 +30,6 @@ RstMatrix BuildXyzToRgb(const Chromaticity (&primaries)[3], const ColorXYZ& whit
     RstMatrix xyz_to_rgb;
     return rgb_to_xyz.inverse(xyz_to_rgb) ? xyz_to_rgb : RstMatrix();
 }
-
-}  // namespace
 
 const RstMatrix& SrgbToXyzMatrix() {
     static const RstMatrix m = [] {
@@ -72,4 +68,21 @@ const RstMatrix& RgbToYCbCrMatrix() {
                               0.0, 0.0, 0.0, 1.0},
                              true);
     return m;
+}
+
+RstMatrix ChromaticAdaptation(const ColorXYZ& from, const ColorXYZ& to) {
+    static constexpr Chromaticity kAdaptationPrimaries[3] = {{0.7465, 0.2535}, {-5.9428, 6.9140}, {0.1748, 0.0044}};
+    const RstMatrix c_from = BuildXyzToRgb(kAdaptationPrimaries, from);
+    const RstMatrix c_to = BuildXyzToRgb(kAdaptationPrimaries, to);
+    RstMatrix c_to_inv;
+    if (c_from.is_empty() || !c_to.inverse(c_to_inv))
+        return RstMatrix();
+    // Each primary scaled by the ratio of the two whites' responses.
+    auto response = [](const RstMatrix& c, const ColorXYZ& w, uint32_t k) {
+        return c.at(k, 0) * w.x + c.at(k, 1) * w.y + c.at(k, 2) * w.z;
+    };
+    RstMatrix scale(3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, false);
+    for (uint32_t k = 0; k < 3; ++k)
+        scale.at(k, k) = response(c_to, to, k) / response(c_from, from, k);
+    return c_to_inv * scale * c_from;
 }

@@ -8,6 +8,10 @@ struct ColorXYZ {
     double x, y, z;
 };
 
+struct Chromaticity {
+    double x, y;
+};
+
 constexpr ColorXYZ kWhiteD65 = {0.95045, 1.0, 1.08892};
 constexpr ColorXYZ kWhiteD50 = {0.9642, 1.0, 0.8249};
 constexpr ColorXYZ kWhiteIlluminantC = {0.98072, 1.0, 1.18225};
@@ -24,3 +28,10 @@ const RstMatrix& BgrToGrayMatrix();
 const RstMatrix& GrayToRgbMatrix();
 // Affine 4 × 4, rows Y, Cb, Cr, (0 0 0 1); chrominance centred on 0.5.
 const RstMatrix& RgbToYCbCrMatrix();
+
+// XYZ to the primaries' space, built so that the white maps to (1, 1, 1);
+// empty when the primaries are degenerate.
+RstMatrix BuildXyzToRgb(const Chromaticity (&primaries)[3], const ColorXYZ& white);
+// XYZ under the `from` white to XYZ under the `to` white, adapted in the
+// space of the adaptation primaries; empty when that cannot be built.
+RstMatrix ChromaticAdaptation(const ColorXYZ& from, const ColorXYZ& to);

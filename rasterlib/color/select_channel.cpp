@@ -1,4 +1,4 @@
-// RstSelectChannel for one selected channel.
+// RstSelectChannel: a run of consecutive channels of every pixel.
 #include "color/select_channel.h"
 
 #include <new>
@@ -6,6 +6,11 @@
 #include "pipeline/status.h"
 
 RstRead* RstSelectChannel::create(RstRead* upstream, uint32_t offset, const RstColorType* color_type) {
+    return create(upstream, offset, 1, color_type);
+}
+
+RstRead* RstSelectChannel::create(RstRead* upstream, uint32_t offset, uint32_t n,
+                                  const RstColorType* color_type) {
     RstCreationGuard guard(upstream);
     if (!upstream) {
         rst_report(RST_E_ARGUMENT, "RstSelectChannel::create()");
@@ -13,13 +18,12 @@ RstRead* RstSelectChannel::create(RstRead* upstream, uint32_t offset, const RstC
     }
     RstHeader h(upstream);
     const uint32_t c = h.samples_per_pixel;
-    const uint32_t n = 1;
     // All channels in order change nothing: no node.
     if (n == c && offset == 0) {
         guard.disarm();
         return upstream;
     }
-    if (!(n < c && offset + n <= c)) {
+    if (!(n > 0 && n < c && uint64_t(offset) + n <= c)) {
         rst_report(RST_E_ARGUMENT, "RstSelectChannel::create()");
         return nullptr;
     }

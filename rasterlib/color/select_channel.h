@@ -39,6 +39,9 @@ public:
     // Selects channel `offset` of c channels: the upstream itself when c is
     // 1; -2 unless offset < c; 1-, 8- or 16-bit integers only (-50).
     static RstRead* create(RstRead* upstream, uint32_t offset, const RstColorType* color_type);
+    // Selects channels offset ... offset + n - 1: the upstream itself when n
+    // is c and offset 0; -2 unless 0 < n < c and offset + n <= c.
+    static RstRead* create(RstRead* upstream, uint32_t offset, uint32_t n, const RstColorType* color_type);
 
 private:
     using RstTransformColor::RstTransformColor;

@@ -4,7 +4,12 @@
 
 #include <new>
 
+#include "color/channel_ops.h"
 #include "color/color_constants.h"
+#include "color/hsl.h"
+#include "color/lab.h"
+#include "color/mdlut.h"
+#include "color/pixel_not.h"
 #include "color/lookup_tables.h"
 #include "color/select_channel.h"
 #include "color/tone_curves.h"
@@ -13,16 +18,6 @@
 #include "pipeline/raw_read.h"
 #include "pipeline/raw_write.h"
 #include "pipeline/status.h"
-
-const RstLabEncoding* RstLabEncoding::itu_default() {
-    static const RstLabEncoding e = {{8, 100, 0}, {8, 170, 128}, {8, 200, 96}};
-    return &e;
-}
-
-const RstLabEncoding* RstLabEncoding::full_range() {
-    static const RstLabEncoding e = {{8, 100, 0}, {8, 255, 128}, {8, 255, 128}};
-    return &e;
-}
 
 namespace {
 
@@ -110,6 +105,34 @@ RstRead* LstarTable(RstRead* u, bool to_lstar) {
         u, std::move(t), to_lstar ? RstLstarColorType::instance() : RstGrayColorType::instance());
 }
 
+// X = max(R, G, B) appended, then C = X - R, M = X - G, Y = X - B, K = 1 - X.
+RstRead* RgbToCmyk(RstRead* u, const RstColorType* target) {
+    static const RstMatrix m(5, 5,
+                             {-1, 0, 0, 1, 0,  //
+                              0, -1, 0, 1, 0,  //
+                              0, 0, -1, 1, 0,  //
+                              0, 0, 0, -1, 1,  //
+                              0, 0, 0, 0, 1},
+                             true);
+    RstCreationGuard guard(u);
+    RstRead* with_max = RstAppendChannelMaxValue::create(u, nullptr);
+    if (!with_max)
+        return nullptr;
+    RstRead* result = nullptr;
+    try {
+        result = RstTransformColorMatrix::create(with_max, m, target);
+    } catch (...) {
+        with_max->end();
+        throw;
+    }
+    if (!result) {
+        with_max->end();
+        return nullptr;
+    }
+    guard.disarm();
+    return result;
+}
+
 RstRead* NoConversion() {
     rst_report(RST_E_LSTAR_REVERSAL, kCreate);
     return nullptr;
@@ -151,30 +174,57 @@ RstRead* Convert(RstRead* u, const RstColorType* target, const RstLabEncoding* e
     const RstColorType* rgb = RstRGBColorType::instance();
     switch (s) {
     case Kind::kRgb:
-        if (t == Kind::kYCbCr)
+        switch (t) {
+        case Kind::kYCbCr:
             return RstTransformColorMatrix::create(u, RgbToYCbCrMatrix(), target);
-        if (t == Kind::kGray)
+        case Kind::kHsl:
+            return RstTransformColorRGBToHSL::create(u, target);
+        case Kind::kGray:
             return RstTransformColorMatrix::create(u, RgbToGrayMatrix(), target);
-        if (t == Kind::kGrayReverse)
+        case Kind::kGrayReverse:
             return ConvertVia(u, gray, target, e);
-        return NoConversion();
+        case Kind::kCmy:
+            return RstReverseRGB::create(u, target);
+        case Kind::kCmyk:
+            return RgbToCmyk(u, target);
+        case Kind::kItuLab:
+            return RstTransformColorSRGBToITULAB::create(u, e, kWhiteD50, target);
+        case Kind::kLab:
+            return RstTransformColorSRGBToITULAB::create(u, RstLabEncoding::full_range(), kWhiteD50, target);
+        case Kind::kLstar:
+            return ConvertVia(u, RstLABColorType::instance(), target, e);
+        default:
+            return NoConversion();
+        }
     case Kind::kGray:
         if (t == Kind::kRgb)
             return RstTransformColorMatrix::create(u, GrayToRgbMatrix(), target);
+        if (t == Kind::kGrayReverse)
+            return RstReverseGray::create(u, target);
+        if (t == Kind::kCmyk)
+            return ConvertVia(u, RstGrayReverseColorType::instance(), target, e);
         if (t == Kind::kLstar)
             return LstarTable(u, true);
-        if (t == Kind::kGrayReverse || t == Kind::kCmyk)
-            return NoConversion();
         return ConvertVia(u, rgb, target, e);
     case Kind::kGrayReverse:
-        if (t == Kind::kGray || t == Kind::kCmyk)
-            return NoConversion();
+        if (t == Kind::kGray)
+            return RstReverseGray::create(u, target);
+        if (t == Kind::kCmyk)
+            return RstExtendChannel::create(u, 3, 4, target);
         return ConvertVia(u, gray, target, e);
     case Kind::kYCbCr:
         if (t == Kind::kRgb)
             return RstTransformColorYCbCrToRGBByIPP::create(u, target);
         if (t == Kind::kGray)
             return RstSelectChannel::create(u, 0, target);
+        return ConvertVia(u, rgb, target, e);
+    case Kind::kHsl:
+        if (t == Kind::kRgb)
+            return RstTransformColorHSLToRGB::create(u, target);
+        return ConvertVia(u, rgb, target, e);
+    case Kind::kCmy:
+        if (t == Kind::kRgb)
+            return RstReverseRGB::create(u, target);
         return ConvertVia(u, rgb, target, e);
     case Kind::kCmyk:
         if (t == Kind::kRgb)
@@ -184,22 +234,20 @@ RstRead* Convert(RstRead* u, const RstColorType* target, const RstLabEncoding* e
         if (t == Kind::kGrayReverse)
             return RstTransformColorMatrix::create(u, CmykToGrayReverseMatrix(), target);
         return ConvertVia(u, rgb, target, e);
+    case Kind::kItuLab:
+        if (t == Kind::kRgb)
+            return RstTransformColorByMDLUT::create(u, RstMDLUTConversion{e, kWhiteD50, target}, 17);
+        return ConvertVia(u, rgb, target, e);
     case Kind::kLab:
         if (t == Kind::kLstar)
             return RstSelectChannel::create(u, 0, target);
         if (t == Kind::kRgb)
-            return NoConversion();
+            return RstTransformColorITULABToSRGB::create(u, RstLabEncoding::full_range(), kWhiteD50);
         return ConvertVia(u, rgb, target, e);
     case Kind::kLstar:
         if (t == Kind::kGray)
             return LstarTable(u, false);
         return ConvertVia(u, gray, target, e);
-    case Kind::kHsl:
-    case Kind::kCmy:
-    case Kind::kItuLab:
-        if (t == Kind::kRgb)
-            return NoConversion();
-        return ConvertVia(u, rgb, target, e);
     default:
         return NoConversion();
     }

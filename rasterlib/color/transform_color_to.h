@@ -4,21 +4,8 @@
 
 #include <cstdint>
 
+#include "color/lab.h"
 #include "pipeline/node.h"
-
-// How the three channels of 8-bit LAB samples encode L*, a* and b*: a sample
-// v of a channel with bits n, range r and offset o stands for (v - o) r / (2^n - 1).
-struct RstLabEncoding {
-    struct Channel {
-        int32_t bits, range, offset;
-    };
-    Channel l, a, b;
-
-    // ITU-T T.42 default: L 0..100, a range 170 offset 128, b range 200 offset 96.
-    static const RstLabEncoding* itu_default();
-    // a* and b* stored as v - 128.
-    static const RstLabEncoding* full_range();
-};
 
 class RstTransformColorTo {
 public:

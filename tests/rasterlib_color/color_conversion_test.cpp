@@ -102,12 +102,13 @@ TEST_F(ColorConversionTest, UnknownSourceAndMissingTarget) {
 }
 
 TEST_F(ColorConversionTest, ViaStepFailureLeavesTheUpstreamToTheCaller) {
-    // Grey to CMY goes via RGB; RGB to CMY is not built here, so the first
-    // step is undone and the caller ends the source.
-    Image gray = rst_test::MakeImage(3, 2, 8, 1);
+    // 16-bit reversed grey to L* goes via grey, whose L* table takes 8 bits
+    // only: the first step is undone and the caller ends the source.
+    Image gray = rst_test::MakeImage(3, 2, 16, 1);
+    gray.type = RstGrayReverseColorType::instance();
     EXPECT_EQ(rst_test::CodeOf(rst_test::MakeSource(gray),
-                               [](RstRead* u) { return RstTransformColorTo::create(u, RstCMYColorType::instance()); }),
-              RST_E_LSTAR_REVERSAL);
+                               [](RstRead* u) { return RstTransformColorTo::create(u, RstLstarColorType::instance()); }),
+              RST_E_COLOR_COMBINATION);
 }
 
 TEST_F(ColorConversionTest, ColormapEntriesConvertedIndicesKept) {

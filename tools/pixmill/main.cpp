@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pixmill.h"
+#include "colour_image.h"
 #include "raster.h"
 
 namespace {
@@ -32,6 +33,13 @@ const char kUsageText[] =
     "                                                           crop a document, straighten it, crop again;\n"
     "                                                           TOP/LEFT: where its corners touch the box's\n"
     "                                                           top and left edges (default 0,HEIGHT: upright)\n"
+    "  convert    --to TYPE [--bits 8|16] [--lab-encoding itu|cie]\n"
+    "                                                           colour type conversion; TYPE: gray, gray-reverse,\n"
+    "                                                           rgb, cmy, cmyk, ycbcr, hsl, lab, lstar. Writes PGM/PPM\n"
+    "                                                           for grey and RGB, else PAM with the type as TUPLTYPE\n"
+    "                                                           (read back as that type); --bits: result sample size\n"
+    "                                                           (default the input's); --lab-encoding: of LAB written\n"
+    "                                                           or read (itu: ITU-T T.42, cie: a*, b* as v - 128)\n"
     "\n"
     "Images are read from BMP and binary PNM (PBM, PGM, PPM) files"
 #if defined(PIXMILL_HAVE_PNG)
@@ -209,5 +217,6 @@ int main(int argc, char** argv) {
         }
     }
     if (o.command.empty()) return usage_error("no command given");
+    if (o.command == "convert") return RunConvert({o.values.begin(), o.values.end()}, o.files);
     return run(o);
 }

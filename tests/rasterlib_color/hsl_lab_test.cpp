@@ -1,0 +1,174 @@
+// RGB/HSL in 8 and 16 bits and sRGB/encoded LAB: worked values, round trips
+// and a double-precision CIE L*a*b* reference.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "color/hsl.h"
+#include "color/lab.h"
+#include "rasterlib_color/lab_reference.h"
+#include "rasterlib_color/raster_test_support.h"
+
+namespace {
+
+using rst_test::Image;
+using rst_test::ReferenceLab;
+
+class HslLabTest : public rst_test::PipelineTest {};
+
+// Near black v = 255 Y^(1/2.2) is steep: Y of one L* step (0.39 of 100, in
+// the linear part of L*) is 0.00043, already 7.6 levels of v, and a dark
+// saturated colour's X or Z moves a few such steps per a*/b* unit. Measured
+// worst over the sample: 30 levels, on dark blues.
+constexpr int kLabRoundTripWorst = 30;
+
+TEST(Hsl, WorkedValues) {
+    struct Case { uint8_t in[3], out[3]; } to_hsl[] = {
+        {{255, 0, 0}, {0, 255, 128}},   {{0, 255, 0}, {85, 255, 128}}, {{0, 0, 255}, {171, 255, 128}},
+        {{128, 128, 128}, {0, 0, 128}}, {{255, 0, 1}, {0, 255, 128}},  {{255, 1, 0}, {0, 255, 128}},
+    };
+    for (const Case& c : to_hsl) {
+        uint8_t o[3];
+        RgbToHsl8(c.in, o);
+        EXPECT_EQ(std::vector<uint8_t>(o, o + 3), std::vector<uint8_t>(c.out, c.out + 3))
+            << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
+    }
+    const uint8_t wrap[3] = {255, 0, 10};
+    uint8_t o[3];
+    RgbToHsl8(wrap, o);
+    EXPECT_EQ(o[0], 254);
+    struct Case back[] = {{{0, 255, 128}, {255, 1, 1}}, {{0, 0, 77}, {77, 77, 77}}};
+    for (const Case& c : back) {
+        HslToRgb8(c.in, o);
+        EXPECT_EQ(std::vector<uint8_t>(o, o + 3), std::vector<uint8_t>(c.out, c.out + 3));
+    }
+}
+
+// Every 8-bit colour: the reciprocal loop equals the plain formulas, and RGB
+// to HSL to RGB returns within 4. Hue has 256 steps per turn, so one step
+// moves a channel of a saturated colour by up to 6 × 255 / 256 / 2 ≈ 3; the
+// rounded m1 and m2 of HSL to RGB add one more.
+TEST(Hsl, EveryEightBitColour) {
+    constexpr int kWorst = 4;
+    std::vector<uint8_t> rgb(3 * 65536), fast(rgb.size()), ref(rgb.size()), back(rgb.size());
+    int worst = 0;
+    for (uint32_t r = 0; r < 256; ++r) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            rgb[3 * i] = uint8_t(r);
+            rgb[3 * i + 1] = uint8_t(i >> 8);
+            rgb[3 * i + 2] = uint8_t(i);
+        }
+        RgbToHsl8Line(rgb.data(), fast.data(), 65536);
+        RgbToHsl8LineReference(rgb.data(), ref.data(), 65536);
+        ASSERT_EQ(fast, ref) << "red " << r;
+        for (uint32_t i = 0; i < 65536; ++i)
+            HslToRgb8(&fast[3 * i], &back[3 * i]);
+        for (size_t k = 0; k < rgb.size(); ++k)
+            worst = std::max(worst, std::abs(int(back[k]) - int(rgb[k])));
+    }
+    EXPECT_LE(worst, kWorst);
+}
+
+// 16 bits: the same formulas on a 65536-unit circle; a dense sample returns
+// within 4 units of 65535 for the same reasons.
+TEST(Hsl, SixteenBitRoundTrip) {
+    int64_t worst = 0;
+    for (uint32_t r = 0; r < 65536; r += 1111)
+        for (uint32_t g = 0; g < 65536; g += 2047)
+            for (uint32_t b = 0; b < 65536; b += 3001) {
+                const uint16_t in[3] = {uint16_t(r), uint16_t(g), uint16_t(b)};
+                uint16_t hsl[3], out[3];
+                RgbToHsl16(in, hsl);
+                HslToRgb16(hsl, out);
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max<int64_t>(worst, std::llabs(int64_t(out[k]) - in[k]));
+            }
+    EXPECT_LE(worst, 4);
+    const uint16_t red[3] = {65535, 0, 0};
+    uint16_t hsl[3];
+    RgbToHsl16(red, hsl);
+    EXPECT_EQ(hsl[0], 0);
+    EXPECT_EQ(hsl[1], 65535);
+    EXPECT_EQ(hsl[2], 32768);
+}
+
+TEST_F(HslLabTest, HslNodesRefuseOtherData) {
+    for (uint32_t channels : {1u, 4u}) {
+        Image img = rst_test::MakeImage(2, 1, 8, channels);
+        EXPECT_EQ(rst_test::CodeOf(rst_test::MakeSource(img),
+                                   [](RstRead* u) { return RstTransformColorRGBToHSL::create(u, nullptr); }),
+                  RST_E_COLOR_COMBINATION);
+    }
+}
+
+Image SampleCube(uint32_t step) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = 0; i < 256; i += step)
+        v.push_back(i);
+    if (v.back() != 255)
+        v.push_back(255);
+    const uint32_t n = uint32_t(v.size());
+    return rst_test::MakeImage(n * n, n, 8, 3, [&](uint32_t x, uint32_t y, uint32_t c) {
+        const uint32_t idx[3] = {y, x / n, x % n};
+        return uint8_t(v[idx[c]]);
+    });
+}
+
+TEST_F(HslLabTest, EncodingsOfWhiteAndBlack) {
+    const Image img = rst_test::MakeImage(2, 1, 8, 3, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x * 255); });
+    const Image itu = rst_test::Drain(RstTransformColorSRGBToITULAB::create(
+        rst_test::MakeSource(img), RstLabEncoding::itu_default(), kWhiteD50, nullptr));
+    EXPECT_EQ(itu.type, RstLABColorType::itu_instance());
+    EXPECT_EQ(std::vector<uint8_t>(itu.data.begin(), itu.data.end()), (std::vector<uint8_t>{0, 128, 96, 255, 128, 96}));
+    const Image full = rst_test::Drain(RstTransformColorSRGBToITULAB::create(
+        rst_test::MakeSource(img), RstLabEncoding::full_range(), kWhiteD50, RstLABColorType::instance()));
+    EXPECT_EQ(std::vector<uint8_t>(full.data.begin(), full.data.end()), (std::vector<uint8_t>{0, 128, 128, 255, 128, 128}));
+}
+
+// Against the reference: each channel within the encoding's quantisation
+// (half a step) plus the rounding of the 16-bit tables between: below one step.
+TEST_F(HslLabTest, LabMatchesTheReference) {
+    const Image cube = SampleCube(5);
+    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range()}) {
+        const Image lab = rst_test::Drain(
+            RstTransformColorSRGBToITULAB::create(rst_test::MakeSource(cube), e, kWhiteD50, nullptr));
+        double worst[3] = {0, 0, 0};
+        const RstLabEncoding::Channel* ch[3] = {&e->l, &e->a, &e->b};
+        for (size_t p = 0; p < size_t(cube.width) * cube.height; ++p) {
+            double ref[3];
+            ReferenceLab(&cube.data[3 * p], ref);
+            for (int k = 0; k < 3; ++k) {
+                double expected = ch[k]->offset + ref[k] * 255.0 / ch[k]->range;
+                expected = std::min(255.0, std::max(0.0, expected));
+                worst[k] = std::max(worst[k], std::fabs(lab.data[3 * p + k] - expected));
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(worst[k], 1.0) << "channel " << k << " range " << ch[k]->range;
+    }
+}
+
+// sRGB to LAB to sRGB over a dense sample, in the full-range encoding
+// (every sRGB colour fits it; the ITU encoding clips b* below -75, saturated
+// blue). One 8-bit step of L* (0.39) or a*/b* (1.0) is a large change of a
+// dark channel after the 1/2.2 power, and the 16-bit tables between add
+// their rounding: the bounds are the measured worst and mean.
+TEST_F(HslLabTest, LabRoundTrip) {
+    const Image cube = SampleCube(3);
+    const RstLabEncoding* e = RstLabEncoding::full_range();
+    RstRead* lab = RstTransformColorSRGBToITULAB::create(rst_test::MakeSource(cube), e, kWhiteD50, nullptr);
+    const Image back = rst_test::Drain(RstTransformColorITULABToSRGB::create(lab, e, kWhiteD50));
+    EXPECT_EQ(back.type, RstRGBColorType::instance());
+    int worst = 0;
+    double sum = 0;
+    for (size_t i = 0; i < cube.data.size(); ++i) {
+        const int d = std::abs(int(back.data[i]) - int(cube.data[i]));
+        worst = std::max(worst, d);
+        sum += d;
+    }
+    EXPECT_LE(worst, kLabRoundTripWorst);
+    EXPECT_LE(sum / cube.data.size(), 1.0);
+}
+
+}  // namespace
