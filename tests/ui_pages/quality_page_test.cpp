@@ -1,0 +1,99 @@
+// The Image Quality page as far as it goes here: created with all its
+// controls, showing the settings, and showing the controls the image type
+// and the correction mode allow.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "page_fixture.h"
+#include "resources/resource.h"
+#include "ui/scan_pages.h"
+
+namespace {
+
+using QualityPageTest = PageTest;
+
+TEST_F(QualityPageTest, HasEveryControl) {
+    Open(CreateImageQualityPage);
+    for (int control : {1140, 1200, 1141, 1218, 1219, 1221, 1060, 1052, 1177, 1063, 1065, 1067, 1220, 1056, 1057,
+                        1055, 1209, 1058, 1059, 1222, 1089, 1044}) {
+        EXPECT_NE(Item(control), nullptr) << control;
+    }
+    EXPECT_EQ(TextOf(IDC_QUALITY_RESET), "&Reset");
+    EXPECT_EQ(TextOf(IDC_QUALITY_AUTO), "I&mage Auto Correction");
+}
+
+TEST_F(QualityPageTest, ShowsTheLevelsOfTheChannel) {
+    settings.levels[2] = LevelRecord{240, 12, 150, 5, 250};
+    settings.levelChannel = 2;
+    Open(CreateImageQualityPage);
+    EXPECT_EQ(SelectedText(IDC_QUALITY_CHANNEL), "Green");
+    EXPECT_EQ(TextOf(IDC_QUALITY_INPUT_HIGHLIGHT), "240");
+    EXPECT_EQ(TextOf(IDC_QUALITY_INPUT_SHADOW), "12");
+    EXPECT_EQ(TextOf(IDC_QUALITY_MIDTONE), "1.50");
+    EXPECT_EQ(TextOf(IDC_QUALITY_OUTPUT_SHADOW), "5");
+    EXPECT_EQ(TextOf(IDC_QUALITY_OUTPUT_HIGHLIGHT), "250");
+    Choose(IDC_QUALITY_CHANNEL, 0);
+    EXPECT_EQ(settings.levelChannel, 0);
+    EXPECT_EQ(TextOf(IDC_QUALITY_MIDTONE), "1.00");
+}
+
+TEST_F(QualityPageTest, GrayscaleLeavesOnlyTheCompositeChannel) {
+    settings.imageType = kImageGray;
+    settings.levelChannel = 3;
+    Open(CreateImageQualityPage);
+    EXPECT_EQ(ListCount(IDC_QUALITY_CHANNEL), 1);
+    EXPECT_EQ(SelectedText(IDC_QUALITY_CHANNEL), "RGB");
+    EXPECT_EQ(settings.levelChannel, 0);
+    EXPECT_EQ(settings.curveChannel, 0);
+}
+
+TEST_F(QualityPageTest, LineArtShowsOnlyTheThresholdGroup) {
+    settings.imageType = kImageLineArt;
+    settings.threshold = 400;  // out of range: held at 255
+    Open(CreateImageQualityPage);
+    EXPECT_FALSE(Shown(IDC_QUALITY_INPUT_HIGHLIGHT));
+    EXPECT_FALSE(Shown(IDC_QUALITY_GRAPH));
+    EXPECT_FALSE(Shown(IDC_QUALITY_CHANNEL));
+    EXPECT_TRUE(Shown(IDC_QUALITY_TRACKBAR));
+    EXPECT_TRUE(Shown(IDC_QUALITY_THRESHOLD_FIELD));
+    EXPECT_EQ(settings.threshold, 255);
+    EXPECT_EQ(TextOf(IDC_QUALITY_THRESHOLD_FIELD), "255");
+    EXPECT_EQ(SendMessageA(Item(IDC_QUALITY_TRACKBAR), TBM_GETPOS, 0, 0), 255);
+    EXPECT_EQ(SendMessageA(Item(IDC_QUALITY_TRACKBAR), TBM_GETRANGEMIN, 0, 0), 1);
+}
+
+TEST_F(QualityPageTest, WithoutAPreviewAutoCorrectionIsOffAndDisabled) {
+    settings.autoCorrection = 1;
+    Open(CreateImageQualityPage);
+    EXPECT_EQ(settings.autoCorrection, 0);
+    EXPECT_FALSE(Enabled(IDC_QUALITY_AUTO));
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_QUALITY_MANUAL), BST_CHECKED);
+}
+
+TEST_F(QualityPageTest, AutoCorrectionDisablesTheLevels) {
+    settings.previewAvailable = 1;
+    Open(CreateImageQualityPage);
+    Click(IDC_QUALITY_AUTO);
+    EXPECT_EQ(settings.autoCorrection, 1);
+    EXPECT_FALSE(Enabled(IDC_QUALITY_INPUT_HIGHLIGHT));
+    EXPECT_FALSE(Shown(IDC_QUALITY_INPUT_STRIP));
+    Click(IDC_QUALITY_MANUAL);
+    EXPECT_EQ(settings.autoCorrection, 0);
+    EXPECT_TRUE(Enabled(IDC_QUALITY_INPUT_HIGHLIGHT));
+}
+
+TEST_F(QualityPageTest, ResetRestoresLevelsAndCurves) {
+    settings.levels[1] = LevelRecord{200, 20, 300, 10, 240};
+    settings.toneCurves[3].table[10] = 99;
+    settings.toneCurves[3].points[128] = 200;
+    Open(CreateImageQualityPage);
+    Click(IDC_QUALITY_RESET);
+    EXPECT_EQ(settings.levels[1].inputHighlight, 255);
+    EXPECT_EQ(settings.levels[1].midtone, 100);
+    EXPECT_EQ(settings.toneCurves[3].table[10], 10);
+    EXPECT_EQ(settings.toneCurves[3].points[128], -1);
+    EXPECT_EQ(settings.toneCurves[3].points[255], 255);
+}
+
+}  // namespace
