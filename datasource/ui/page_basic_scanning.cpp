@@ -109,11 +109,11 @@ void OnDefaults(HWND page, ScanDialogSettings* settings) {
 
 void OnFavoriteChosen(HWND page, ScanDialogSettings* settings) {
     const int slot = SelectedListValue(Item(page, IDC_BASIC_FAVORITES), 0);
-    if (slot == settings->favoriteIndex) return;
     if (slot == 0) {
         OnDefaults(page, settings);
         return;
     }
+    if (slot == settings->favoriteIndex) return;  // already loaded
     if (!LoadFavorite(settings, slot)) {
         RefreshBasicPage(page);  // an unreadable favourite is dropped from the list
         return;

@@ -193,4 +193,53 @@ TEST_F(BasicValuesTest, ClosingTheListWithoutAChoiceCommitsWhatWasTyped) {
     EXPECT_EQ(TextOf(IDC_BASIC_RESOLUTION), "640");
 }
 
+// Hands the page a second commit of the same field while the message box
+// of the first is opening, as a focus change under the box would.
+struct SecondCommit {
+    HWND page = nullptr;
+    HWND combo = nullptr;
+    HHOOK hook = nullptr;
+    bool sent = false;
+};
+SecondCommit gSecondCommit;
+
+LRESULT CALLBACK CommitAgainWhenABoxOpens(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && !gSecondCommit.sent) {
+        gSecondCommit.sent = true;
+        SetWindowTextA(gSecondCommit.combo, "20");
+        SendMessageA(gSecondCommit.page, WM_COMMAND, MAKEWPARAM(IDC_BASIC_RESOLUTION, EN_COMMITFOCUS),
+                     reinterpret_cast<LPARAM>(gSecondCommit.combo));
+    }
+    return CallNextHookEx(gSecondCommit.hook, code, wParam, lParam);
+}
+
+TEST_F(BasicValuesTest, ACommitWhileItsMessageIsOpenIsIgnored) {
+    Open(CreateBasicScanningPage);
+    MessageBoxAnswerer answerer;
+    gSecondCommit = SecondCommit{page, Item(IDC_BASIC_RESOLUTION), nullptr, false};
+    gSecondCommit.hook = SetWindowsHookExA(WH_CBT, CommitAgainWhenABoxOpens, nullptr, GetCurrentThreadId());
+    ASSERT_NE(gSecondCommit.hook, nullptr);
+    Type(IDC_BASIC_RESOLUTION, "30");
+    PressEnter(IDC_BASIC_RESOLUTION);
+    UnhookWindowsHookEx(gSecondCommit.hook);
+    EXPECT_TRUE(gSecondCommit.sent);
+    EXPECT_EQ(answerer.Take().size(), 1u);
+    EXPECT_EQ(settings.resolution, 50);
+}
+
+TEST_F(BasicValuesTest, AnOverlongNumberIsHeldAtTheLimitNotWrapped) {
+    Open(CreateBasicScanningPage);
+    MessageBoxAnswerer answerer;
+    HWND combo = Item(IDC_BASIC_RESOLUTION);
+    for (const char* text : {"4294967346", "-2147483648000"}) {
+        SetWindowTextA(combo, text);  // past the field's limit, as a program could
+        SendMessageA(FindWindowExA(combo, nullptr, "Edit", nullptr), UM_MARKDIRTY, 0, 0);
+        EXPECT_EQ(Validate(), 0);
+    }
+    const auto boxes = answerer.Take();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, StringOf(IDS_MSG_RESOLUTION_INVALID));
+    EXPECT_EQ(settings.resolution, 50);  // 9600 first, then 50
+}
+
 }  // namespace
