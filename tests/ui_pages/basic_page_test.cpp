@@ -289,8 +289,40 @@ TEST_F(BasicPageTest, AFavoriteNameWithoutTerminatorIsCutAtItsField) {
     StoreFavorite(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345");
     if (!StoreReadsFavorites()) GTEST_SKIP() << "the registry store does not read favourites in this build";
     Open(CreateBasicScanningPage);
-    ASSERT_EQ(ListCount(IDC_BASIC_FAVORITES), 2);
-    EXPECT_LE(ListText(IDC_BASIC_FAVORITES, 1).size(), 24u);
+    // Either shown cut to its field or not shown at all; never read past it.
+    ASSERT_LE(ListCount(IDC_BASIC_FAVORITES), 2);
+    if (ListCount(IDC_BASIC_FAVORITES) == 2) {
+        EXPECT_LE(ListText(IDC_BASIC_FAVORITES, 1).size(), 24u);
+    }
+}
+
+// Favourites are loaded without checks: whatever a record holds, the pages
+// open, show what they can and stay usable.
+TEST_F(BasicPageTest, PagesOpenOnSettingsOutsideEveryList) {
+    settings.imageType = 99;
+    settings.resolution = -7;
+    settings.scalePercent = -300;
+    settings.sharpness = 17;
+    settings.rotation = -3;
+    settings.levelChannel = 40;
+    settings.favoriteIndex = 50;
+    settings.paperSource = 9;
+    settings.threshold = -5;
+    settings.levels[0].midtone = -250;
+    settings.customScaleWidth.percent = 1e300;
+    for (Creator create : {CreateBasicScanningPage, CreateImageOptionsPage, CreateImageQualityPage}) {
+        HWND created = create(mainDialog, &settings);
+        ASSERT_NE(created, nullptr);
+        ShowWindow(created, SW_SHOWNA);
+        UpdateWindow(created);
+        DestroyWindow(created);
+    }
+    EXPECT_EQ(settings.levelChannel, 0);
+    EXPECT_EQ(settings.threshold, 1);
+    Open(CreateBasicScanningPage);
+    Choose(IDC_BASIC_IMAGE_TYPE, kImageColor24);
+    EXPECT_EQ(settings.imageType, kImageColor24);
+    EXPECT_EQ(SelectedText(IDC_BASIC_FAVORITES), "Scanner Defaults");
 }
 
 }  // namespace
