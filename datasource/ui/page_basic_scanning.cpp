@@ -158,9 +158,18 @@ void OnAutoExposure(HWND page, ScanDialogSettings* settings) {
 // choice shows the value again, or commits what was typed meanwhile.
 void OnListClosedWithoutChoice(HWND page, ScanDialogSettings* settings, int control) {
     HWND combo = Item(page, control);
-    if (control != IDC_BASIC_RESOLUTION && control != IDC_BASIC_SCALE) {
-        RefreshBasicPage(page);
-        return;
+    switch (control) {
+        case IDC_BASIC_IMAGE_TYPE:
+            SelectListValue(combo, settings->imageType);
+            return;
+        case IDC_BASIC_PAPER_SOURCE:
+            SelectListValue(combo, settings->paperSource);
+            return;
+        case IDC_BASIC_FAVORITES:
+            if (SelectListValue(combo, settings->favoriteIndex) < 0) SelectListValue(combo, 0);
+            return;
+        default:
+            break;
     }
     if (CommittingEditDirty(combo)) {
         ValidateCommittingEdit(combo);

@@ -193,6 +193,30 @@ TEST_F(BasicValuesTest, ClosingTheListWithoutAChoiceCommitsWhatWasTyped) {
     EXPECT_EQ(TextOf(IDC_BASIC_RESOLUTION), "640");
 }
 
+TEST_F(BasicValuesTest, CancelledUserSettingsKeepTheValues) {
+    settings.resolution = 600;
+    settings.scalePercent = 150;
+    Open(CreateBasicScanningPage);
+    Choose(IDC_BASIC_RESOLUTION, 0);  // "Custom"
+    EXPECT_EQ(settings.resolution, 600);
+    EXPECT_EQ(settings.resolutionIsUserSetting, 0);
+    EXPECT_EQ(SelectedText(IDC_BASIC_RESOLUTION), "600");
+    Choose(IDC_BASIC_SCALE, 0);  // "User Settings(...)"
+    EXPECT_EQ(settings.scalePercent, 150);
+    EXPECT_EQ(settings.scaleIsUserSetting, 0);
+    EXPECT_EQ(SelectedText(IDC_BASIC_SCALE), "150");
+    EXPECT_EQ(gPreviewMessages.Of(UM_REPROCESS), 0);  // nothing changed
+}
+
+TEST_F(BasicValuesTest, ClosingAListWithoutAChoiceShowsTheSettingAgain) {
+    Open(CreateBasicScanningPage);
+    HWND types = Item(IDC_BASIC_IMAGE_TYPE);
+    SendMessageA(types, CB_SETCURSEL, 4, 0);  // browsed to Black (Line Art)
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BASIC_IMAGE_TYPE, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(types));
+    EXPECT_EQ(settings.imageType, kImageColor24);
+    EXPECT_EQ(SelectedText(IDC_BASIC_IMAGE_TYPE), "24-bit Full Color");
+}
+
 // Hands the page a second commit of the same field while the message box
 // of the first is opening, as a focus change under the box would.
 struct SecondCommit {
