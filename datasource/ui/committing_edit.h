@@ -23,7 +23,7 @@ HWND ComboEditOf(HWND combo);
 bool CommittingEditDirty(HWND editOrCombo);
 
 // Asks the field to commit a pending edit: 1 when there was none or the page
-// accepted it, else 0.
+// accepted it (the page answers EN_COMMITVALIDATE in DWLP_MSGRESULT), else 0.
 int ValidateCommittingEdit(HWND editOrCombo);
 
 #endif  // K240_UI_COMMITTING_EDIT_H

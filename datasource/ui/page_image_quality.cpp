@@ -1,23 +1,21 @@
 // The Image Quality page (dialog 1011): automatic correction or levels per
-// channel, and the line-art threshold. The page shows the settings and
-// keeps its controls' states; the level editors arrive with their strips.
+// channel, and the line-art threshold. The number fields and the track bar
+// edit the settings; the graph and the handle strips are drawn as frames.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdio>
 
 #include "resources/resource.h"
 #include "settings/settings_store.h"
 #include "ui/committing_edit.h"
 #include "ui/dialog_messages.h"
 #include "ui/page_common.h"
+#include "ui/page_quality_fields.h"
 #include "ui/scan_pages.h"
 
 namespace {
 
 constexpr int kPage = 2;
-constexpr int kThresholdMin = 1;
-constexpr int kThresholdMax = 255;
 
 const PageListEntry kChannels[] = {
     {kChannelComposite, IDS_CHANNEL_RGB, 0},
@@ -55,35 +53,6 @@ constexpr int kAllControls[] = {
     IDC_QUALITY_THRESHOLD_FIELD, IDC_QUALITY_TRACKBAR,        IDC_QUALITY_SCALE_PICTURE,
 };
 
-void SetNumber(HWND page, int control, int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    SetDlgItemTextA(page, control, text);
-}
-
-void ShowLevels(HWND page, const LevelRecord& level) {
-    SetNumber(page, IDC_QUALITY_INPUT_HIGHLIGHT, level.inputHighlight);
-    SetNumber(page, IDC_QUALITY_INPUT_SHADOW, level.inputShadow);
-    SetNumber(page, IDC_QUALITY_OUTPUT_SHADOW, level.outputShadow);
-    SetNumber(page, IDC_QUALITY_OUTPUT_HIGHLIGHT, level.outputHighlight);
-    const int midtone = level.midtone < 0 ? 0 : level.midtone;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%02d", midtone / 100, midtone % 100);
-    SetDlgItemTextA(page, IDC_QUALITY_MIDTONE, text);
-}
-
-void ShowThreshold(HWND page, ScanDialogSettings* settings) {
-    if (settings->threshold < kThresholdMin) settings->threshold = kThresholdMin;
-    if (settings->threshold > kThresholdMax) settings->threshold = kThresholdMax;
-    SetNumber(page, IDC_QUALITY_THRESHOLD_FIELD, settings->threshold);
-    HWND bar = GetDlgItem(page, IDC_QUALITY_TRACKBAR);
-    SendMessageA(bar, TBM_SETRANGE, FALSE, MAKELPARAM(kThresholdMin, kThresholdMax));
-    SendMessageA(bar, TBM_SETPAGESIZE, 0, 1);
-    SendMessageA(bar, TBM_SETTICFREQ, 2, 0);
-    SendMessageA(bar, TBM_SETSEL, FALSE, MAKELPARAM(kThresholdMin, kThresholdMax));
-    SendMessageA(bar, TBM_SETPOS, TRUE, settings->threshold);
-}
-
 void Refresh(HWND page) {
     PageState* state = StateOfPage(page);
     if (!state) return;
@@ -101,11 +70,10 @@ void Refresh(HWND page) {
     FillList(channels, kChannels, compositeOnly ? 1 : kToneChannels);
     SelectListValue(channels, settings->levelChannel);
     settings->curveChannel = settings->levelChannel;
-    ShowLevels(page, settings->levels[settings->levelChannel]);
+    ShowQualityFields(page, settings);
     for (int control : {IDC_QUALITY_GRAPH, IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP}) {
         RepaintControl(page, control);
     }
-    ShowThreshold(page, settings);
     for (int control : kAllControls) {
         HWND window = GetDlgItem(page, control);
         EnableWindow(window, ControlEnabled(settings, kPage, control) ? TRUE : FALSE);
@@ -131,9 +99,24 @@ void OnCommand(HWND page, int control, WORD code) {
     PageState* state = StateOfPage(page);
     if (!state || state->loading) return;
     ScanDialogSettings* settings = state->settings;
-    if (code == EN_CHANGE) {
-        SendMessageA(GetDlgItem(page, control), UM_MARKDIRTY, 0, 0);
-        return;
+    switch (code) {
+        case EN_CHANGE:
+            SendMessageA(GetDlgItem(page, control), UM_MARKDIRTY, 0, 0);
+            return;
+        case EN_COMMITENTER:
+        case EN_COMMITFOCUS:
+        case EN_COMMITVALIDATE:
+            CommitQualityField(page, settings, control, code == EN_COMMITENTER);
+            // Out-of-range values are held at their bounds: always accepted.
+            if (code == EN_COMMITVALIDATE) SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+            return;
+        case EN_SHOWNEMPTY: {
+            HWND field = GetDlgItem(page, control);
+            if (GetWindowTextLengthA(field) == 0 && GetFocus() != field) ShowQualityFields(page, settings);
+            return;
+        }
+        default:
+            break;
     }
     if (code == CBN_SELCHANGE && control == IDC_QUALITY_CHANNEL) {
         settings->levelChannel = static_cast<int16_t>(SelectedListValue(GetDlgItem(page, control), 0));
@@ -191,7 +174,12 @@ INT_PTR CALLBACK ImageQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM
             Refresh(page);
             return TRUE;
         case UM_VALIDATE:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, ValidateQualityFields(page));
+            return TRUE;
+        case WM_HSCROLL:
+            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(page, IDC_QUALITY_TRACKBAR) && StateOfPage(page)) {
+                OnThresholdScroll(page, StateOfPage(page)->settings, LOWORD(wParam));
+            }
             return TRUE;
         case WM_COMMAND:
             OnCommand(page, LOWORD(wParam), HIWORD(wParam));

@@ -7,11 +7,88 @@
 
 #include "page_fixture.h"
 #include "resources/resource.h"
+#include "ui/dialog_messages.h"
 #include "ui/scan_pages.h"
 
 namespace {
 
+struct FieldCase {
+    const char* name;
+    int16_t imageType;
+    int control;
+    const char* typed;
+    const char* shown;
+    int16_t LevelRecord::*level;  // null: the threshold
+    int16_t value;
+};
+
+const FieldCase kFieldCases[] = {
+    {"highlight_above_shadow", kImageColor24, IDC_QUALITY_INPUT_HIGHLIGHT, "0", "1", &LevelRecord::inputHighlight, 1},
+    {"shadow_below_highlight", kImageColor24, IDC_QUALITY_INPUT_SHADOW, "300", "254", &LevelRecord::inputShadow, 254},
+    {"midtone_too_small", kImageColor24, IDC_QUALITY_MIDTONE, "0.05", "0.10", &LevelRecord::midtone, 10},
+    {"midtone_too_large", kImageColor24, IDC_QUALITY_MIDTONE, "12", "10.00", &LevelRecord::midtone, 1000},
+    {"midtone_extra_digits", kImageColor24, IDC_QUALITY_MIDTONE, "1.239", "1.23", &LevelRecord::midtone, 123},
+    {"midtone_one_digit", kImageColor24, IDC_QUALITY_MIDTONE, "1.5", "1.50", &LevelRecord::midtone, 150},
+    {"midtone_stops_at_text", kImageColor24, IDC_QUALITY_MIDTONE, "2x7", "2.00", &LevelRecord::midtone, 200},
+    {"midtone_no_number", kImageColor24, IDC_QUALITY_MIDTONE, "ab", "1.00", &LevelRecord::midtone, 100},
+    {"output_highlight_above_shadow", kImageColor24, IDC_QUALITY_OUTPUT_HIGHLIGHT, "0", "1",
+     &LevelRecord::outputHighlight, 1},
+    {"output_shadow", kImageColor24, IDC_QUALITY_OUTPUT_SHADOW, "12", "12", &LevelRecord::outputShadow, 12},
+    {"output_shadow_empty", kImageColor24, IDC_QUALITY_OUTPUT_SHADOW, "", "0", &LevelRecord::outputShadow, 0},
+    {"threshold_zero", kImageLineArt, IDC_QUALITY_THRESHOLD_FIELD, "0", "1", nullptr, 1},
+    {"threshold_large", kImageLineArt, IDC_QUALITY_THRESHOLD_FIELD, "999", "255", nullptr, 255},
+    {"threshold", kImageLineArt, IDC_QUALITY_THRESHOLD_FIELD, "128", "128", nullptr, 128},
+};
+
+class QualityFieldTest : public PageTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(QualityFieldTest, EnterCommitsTheValueHeldInItsRange) {
+    const FieldCase& c = GetParam();
+    settings.imageType = c.imageType;
+    Open(CreateImageQualityPage);
+    Type(c.control, c.typed);
+    PressEnter(c.control);
+    EXPECT_EQ(TextOf(c.control), c.shown);
+    if (c.level) {
+        EXPECT_EQ(settings.levels[0].*c.level, c.value);
+    } else {
+        EXPECT_EQ(settings.threshold, c.value);
+        EXPECT_EQ(SendMessageA(Item(IDC_QUALITY_TRACKBAR), TBM_GETPOS, 0, 0), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, QualityFieldTest, ::testing::ValuesIn(kFieldCases),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
 using QualityPageTest = PageTest;
+
+TEST_F(QualityPageTest, ValidationCommitsEveryPendingField) {
+    settings.levelChannel = 1;
+    Open(CreateImageQualityPage);
+    Type(IDC_QUALITY_INPUT_SHADOW, "20");
+    Type(IDC_QUALITY_OUTPUT_HIGHLIGHT, "200");
+    EXPECT_EQ(Validate(), 1);
+    EXPECT_EQ(settings.levels[1].inputShadow, 20);
+    EXPECT_EQ(settings.levels[1].outputHighlight, 200);
+    EXPECT_EQ(settings.levels[0].inputShadow, 0);
+    EXPECT_GE(gPreviewMessages.Of(UM_REPROCESS), 2);
+}
+
+TEST_F(QualityPageTest, TheTrackBarSetsTheThresholdAndRebuildsAtTheEnd) {
+    settings.imageType = kImageLineArt;
+    Open(CreateImageQualityPage);
+    HWND bar = Item(IDC_QUALITY_TRACKBAR);
+    SendMessageA(bar, TBM_SETPOS, TRUE, 77);
+    SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 77), reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(settings.threshold, 77);
+    EXPECT_EQ(TextOf(IDC_QUALITY_THRESHOLD_FIELD), "77");
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    EXPECT_EQ(gPreviewMessages.Of(UM_REPROCESS), 0);
+    SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    EXPECT_EQ(gPreviewMessages.Of(UM_REPROCESS), 1);
+}
 
 TEST_F(QualityPageTest, HasEveryControl) {
     Open(CreateImageQualityPage);
