@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "resources/resource.h"
-#include "ui/committing_edit.h"
 #include "ui/page_basic.h"
-#include "ui/scan_pages.h"
 #include "ui/user_settings_dialogs.h"
 
 namespace {
