@@ -160,6 +160,18 @@ TEST_F(QualityPageTest, AutoCorrectionDisablesTheLevels) {
     EXPECT_TRUE(Enabled(IDC_QUALITY_INPUT_HIGHLIGHT));
 }
 
+TEST_F(QualityPageTest, AutoExposureWithErrorDiffusionDisablesAllButDefaults) {
+    settings.imageType = kImageDiffusion;
+    settings.autoExposure = 1;
+    settings.previewAvailable = 1;
+    Open(CreateImageQualityPage);
+    for (int control : {1140, 1141, 1052, 1055, 1056, 1057, 1058, 1059, 1060, 1065, 1067, 1089, 1177, 1218, 1219,
+                        1221}) {
+        EXPECT_FALSE(Enabled(control)) << control;
+    }
+    EXPECT_TRUE(Enabled(IDC_PAGE_DEFAULTS));
+}
+
 TEST_F(QualityPageTest, ResetRestoresLevelsAndCurves) {
     settings.levels[1] = LevelRecord{200, 20, 300, 10, 240};
     settings.toneCurves[3].table[10] = 99;
