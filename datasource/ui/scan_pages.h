@@ -17,4 +17,11 @@ HWND CreateImageOptionsPage(HWND dialog, ScanDialogSettings* settings);
 // Quality, 3 Image Options) is enabled for these settings: 1 or 0.
 int ControlEnabled(const ScanDialogSettings* settings, int page, int control);
 
+// Whether `control` of `page` is shown for these settings: 1 or 0.
+int ControlShown(const ScanDialogSettings* settings, int page, int control);
+
+// Switches the paper source (0 glass, 2 feeder): the area and preview area
+// of the old source are kept in its slots and those of the new one loaded.
+void SelectPaperSource(ScanDialogSettings* settings, int source);
+
 #endif  // K240_UI_SCAN_PAGES_H

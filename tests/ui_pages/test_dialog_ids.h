@@ -1,0 +1,10 @@
+// Numbers of the committing edit fields' test dialog.
+#ifndef K240_TESTS_UI_PAGES_TEST_DIALOG_IDS_H
+#define K240_TESTS_UI_PAGES_TEST_DIALOG_IDS_H
+
+#define IDD_FIELD_TEST        30900
+#define IDC_FIELD_TEST_EDIT   30901
+#define IDC_FIELD_TEST_COMBO  30902
+#define IDC_FIELD_TEST_OTHER  30903
+
+#endif  // K240_TESTS_UI_PAGES_TEST_DIALOG_IDS_H
