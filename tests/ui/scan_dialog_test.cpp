@@ -165,6 +165,25 @@ TEST_F(ScanDialogTest, PreviewScansTheBedAndLeavesTheDeviceFree) {
     EXPECT_EQ(NoticesSent(MSG_XFERREADY), 1);
 }
 
+TEST_F(ScanDialogTest, ClosingDuringAPreviewCancelsItAndOnlyAsks) {
+    // A slow device: the prescan takes several bands, and the close click
+    // waits in the queue behind the preview click.
+    Configure({"latency_ms=100"});
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    dsm.Reset();
+    HWND dialog = Dialog();
+    PostMessageA(GetDlgItem(dialog, IDC_MAIN_PREVIEW), BM_CLICK, 0, 0);
+    PostMessageA(GetDlgItem(dialog, IDC_MAIN_CLOSE), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(NoticesSent(MSG_CLOSEDSREQ), 1);
+    EXPECT_EQ(NoticesSent(MSG_XFERREADY), 0);
+    EXPECT_EQ(Dialog(), dialog) << "the close request leaves the dialog to the application";
+    EXPECT_TRUE(DeviceReleased());
+    // The application answers by disabling, which closes the dialog.
+    EXPECT_EQ(app->Disable(), kSuccess);
+    EXPECT_EQ(Dialog(), nullptr);
+}
+
 TEST_F(ScanDialogTest, EnterAndEscapeNeitherScanNorClose) {
     ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
     dsm.Reset();
