@@ -8,6 +8,10 @@
 #include "settings/scan_session.h"
 #include "ui/scan_dialog_host.h"
 
+// The dialog answers UM_UPDATEREADOUT, UM_REFRESH (zoom buttons) and
+// UM_FORMATSIZE, which writes at most 32 characters with the terminator into
+// the buffer in lParam and returns it (0 for an unknown image type).
+//
 // Opens the modeless dialog owned by `parent`, seeded from the stored
 // default scan mode and from what the application negotiated in `session`.
 // `host` must outlive the dialog. 1, or 0 when it cannot be created. While
