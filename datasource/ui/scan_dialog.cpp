@@ -136,10 +136,20 @@ void SetTabGeometry(HWND dialog, ScanDialogState* state) {
     state->settings->pageRect = display;
 }
 
+// The HTML Help control is loaded on first use and kept: loading it again
+// for every opening of the dialog costs more than the dialog itself.
+HtmlHelpFunction HtmlHelpEntry() {
+    static HMODULE library = nullptr;
+    static HtmlHelpFunction entry = nullptr;
+    if (!library) {
+        library = LoadLibraryA("hhctrl.ocx");
+        if (library) entry = reinterpret_cast<HtmlHelpFunction>(GetProcAddress(library, "HtmlHelpA"));
+    }
+    return entry;
+}
+
 void StartHelp(ScanDialogState* state) {
-    state->helpLibrary = LoadLibraryA("hhctrl.ocx");
-    if (!state->helpLibrary) return;
-    state->htmlHelp = reinterpret_cast<HtmlHelpFunction>(GetProcAddress(state->helpLibrary, "HtmlHelpA"));
+    state->htmlHelp = HtmlHelpEntry();
     if (state->htmlHelp) state->htmlHelp(nullptr, nullptr, kHelpInitialize, reinterpret_cast<DWORD_PTR>(&state->helpCookie));
 }
 
@@ -149,8 +159,7 @@ void StopHelp(ScanDialogState* state) {
         state->htmlHelp(nullptr, nullptr, kHelpUninitialize, state->helpCookie);
     }
     state->htmlHelp = nullptr;
-    if (state->helpLibrary) FreeLibrary(state->helpLibrary);
-    state->helpLibrary = nullptr;
+    state->helpCookie = 0;
 }
 
 BOOL OnInitDialog(HWND dialog, ScanDialogSettings* settings) {

@@ -19,7 +19,6 @@ struct ScanDialogState {
     std::unique_ptr<ScanDialogSettings> settings;
     HWND tabs = nullptr;
     HWND pages[kPageCount] = {};
-    HMODULE helpLibrary = nullptr;
     HtmlHelpFunction htmlHelp = nullptr;
     DWORD_PTR helpCookie = 0;
     HCURSOR buttonCursor = nullptr;  // the classes' cursors before the dialog's were set
