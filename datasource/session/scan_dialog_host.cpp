@@ -40,5 +40,7 @@ bool OpenSourceDialog(HWND parent) {
 
 void CloseSourceDialog() {
     CloseScanDialog();
-    gSource.scanDialog = ScanDialogWindow();
+    // Gone now, or as soon as a running prescan has ended: either way no
+    // longer one to route the application's events to.
+    gSource.scanDialog = nullptr;
 }
