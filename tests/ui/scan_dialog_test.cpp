@@ -77,6 +77,61 @@ TEST_F(ScanDialogTest, TheReadoutsOfTheStoredModeAt600And50Dpi) {
     EXPECT_EQ(Text(IDC_READOUT_WIDTH), "424px");
 }
 
+// Stored settings the dialog meets when it opens, and the width it shows.
+struct StoredCase {
+    const char* name;
+    void (*store)();
+    const char* width;
+};
+
+void StoreValue(const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kMainKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
+const StoredCase kStoredCases[] = {
+    {"Nothing", [] {}, "2549px"},
+    {"TheLastScan", [] { StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 0, 0, 2400, 1200)); }, "200px"},
+    {"AShortMode",
+     [] {
+         std::vector<uint8_t> bytes = DefaultScanModeBytes(6, 100, 0, 0, 2400, 1200);
+         bytes.pop_back();
+         StoreDefaultScanMode(bytes);
+     },
+     "2549px"},
+    {"AModeAsText",
+     [] {
+         StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 0, 0, 2400, 1200));
+         StoreValue("DefaultScanMode", REG_SZ, "0123456789", 11);
+     },
+     "2549px"},
+    {"AnOlderVersion",
+     [] {
+         StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 0, 0, 2400, 1200));
+         DWORD version = 8;
+         StoreValue("RegVer", REG_DWORD, &version, sizeof version);
+     },
+     "2549px"},
+    {"TwentyDpi", [] { StoreDefaultScanMode(DefaultScanModeBytes(6, 20, 0, 0, 2400, 1200)); }, "600px"},
+    {"AnAreaOffTheBed", [] { StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 0, 0, 20000, 1200)); }, "849px"},
+};
+
+class StoredSettingsTest : public ScanDialogTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredSettingsTest, OpenWithSoundSettings) {
+    GetParam().store();
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Text(IDC_READOUT_WIDTH), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredSettingsTest, ::testing::ValuesIn(kStoredCases),
+                         [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ScanDialogTest, TheFormatSizeMessageAnswersForAnyPercentage) {
     StoreDefaultScanMode(DefaultScanModeBytes(4, 50, 0, 0, 10199, 13200));
     ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
