@@ -156,6 +156,7 @@
 #define IDS_MSG_NO_ROTATION_FOR_MEMORY  5113
 #define IDS_ABOUT_PRODUCT               5120
 
+#include "ids_main_dialog.h"
 #include "ids_pages.h"
 
 #endif  // K240_RESOURCES_RESOURCE_H

@@ -6,6 +6,7 @@
 #include "session/source_state.h"
 #include "settings/scan_dialog_settings.h"
 #include "settings/scan_session.h"
+#include "settings/settings_store.h"
 #include "ui/progress_window.h"
 
 namespace {
@@ -58,6 +59,7 @@ void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
         gScanSession.autoCorrectionHandle = 0;
     }
     if (settings) {
+        SaveDefaultScanMode(settings);
         ApplyDialogSettings(settings, &gScanSession);
         if (settings->autoCorrection && preview) {
             gScanSession.autoCorrectionHandle = CreateAutoCorrection(preview);

@@ -9,6 +9,7 @@
 #include "device/device_link.h"
 #include "session/source_state.h"
 #include "ui/progress_window.h"
+#include "ui/scan_dialog.h"
 
 namespace {
 
@@ -56,12 +57,15 @@ bool OpenTransferProgress(const ScanRequest& request) {
     }
     ScaleProgressTotal(request.imageWidth);
     SetScanProgress(&kTransferProgress);
+    // The preview's selection animation rests while the transfer runs.
+    PauseSelectionAnimation(1);
     return true;
 }
 
 void CloseTransferProgress(bool finished) {
     SetScanProgress(nullptr);
     CloseProgressWindow(finished ? 0 : 1);
+    PauseSelectionAnimation(0);
 }
 
 TW_UINT16 StartTransferJob(const ScanRequest& request) {

@@ -3,6 +3,7 @@
 #include "device/device_link.h"
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
+#include "session/scan_dialog_host.h"
 #include "session/source_state.h"
 #include "session/transfer_memory.h"
 #include "settings/scan_session.h"
@@ -19,9 +20,9 @@ TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
     if (ui->ShowUI) {
         // The dialog is always modeless.
         ui->ModalUI = 0;
-        // No scan dialog can be created in this build: answered as a dialog
-        // that failed to open.
-        return Fail(TWCC_LOWMEMORY);
+        if (!OpenSourceDialog(gSource.parentWindow)) return Fail(TWCC_LOWMEMORY);
+        SetTwainState(kState5);
+        return TWRC_SUCCESS;
     }
     AnnounceTransferReady(nullptr, nullptr, gScanSession.showIndicators);
     SetTwainState(kState6);
@@ -30,7 +31,7 @@ TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
 
 TW_UINT16 DisableSource() {
     DestroyIfShown(&gSource.logoWindow);
-    DestroyIfShown(&gSource.scanDialog);
+    CloseSourceDialog();
     CloseDeviceLink();
     DropPendingNotice();
     SetTwainState(kState4);

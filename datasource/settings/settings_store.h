@@ -22,6 +22,11 @@ int DeleteFavorite(int slot);
 // 1 only when the slot exists completely.
 int ReadFavoriteRecord(int slot, ScanDialogSettings* record);
 
+// Brings settings taken from the registry into range: paper source, unit,
+// both areas inside the bed, image type, resolutions and percentages; then
+// recomputes the lengths of both size blocks.
+void ValidateDialogSettings(ScanDialogSettings* settings);
+
 // The dialog's two resets: the defaults of a scan, and of the whole record.
 void ResetDialogSettings(ScanDialogSettings* settings);
 void ResetDialogRecord(ScanDialogSettings* settings);

@@ -160,14 +160,15 @@ TEST_F(StatesTest, TransferGroupIsTheImageGroup) {
     }
 }
 
-TEST_F(StatesTest, EnableWithUserInterfaceFailsWithoutADialog) {
+TEST_F(StatesTest, EnableWithUserInterfaceOpensTheDialogInState5) {
     OpenSource();
     TW_USERINTERFACE ui = {TRUE, TRUE, nullptr};
-    EXPECT_EQ(app->Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui),
-              Failure(TWCC_LOWMEMORY));
+    EXPECT_EQ(app->Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), kSuccess);
     EXPECT_EQ(ui.ModalUI, 0) << "the dialog is always modeless";
-    EXPECT_TRUE(dsm.Calls().empty());
-    // Still state 4.
+    EXPECT_TRUE(dsm.Calls().empty()) << "nothing is announced before Scan";
+    // State 5: enabling again is out of sequence; disabling returns to 4.
+    EXPECT_EQ(app->EnableWithoutUi(), Failure(TWCC_SEQERROR));
+    EXPECT_EQ(app->Disable(), kSuccess);
     EXPECT_EQ(app->EnableWithoutUi(), kSuccess);
 }
 

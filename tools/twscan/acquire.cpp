@@ -210,6 +210,11 @@ int AcquirePages(TwainClient& client, const ScanOptions& o)
         return 1;
     }
     int page = 0;
+    return TransferPages(client, o, page);
+}
+
+int TransferPages(TwainClient& client, const ScanOptions& o, int& page)
+{
     for (;;) {
         ++page;
         std::string path = PagePath(o.outPattern, page);

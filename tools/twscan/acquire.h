@@ -7,3 +7,6 @@
 bool NegotiateSettings(TwainClient& client, const ScanOptions& options);
 // Enables the source and transfers pages until none is pending; returns the exit code.
 int AcquirePages(TwainClient& client, const ScanOptions& options);
+// Transfers the announced pages until none is pending, numbering them from
+// `page` + 1 (updated); returns the exit code.
+int TransferPages(TwainClient& client, const ScanOptions& options, int& page);

@@ -3,6 +3,7 @@
 
 #include "acquire.h"
 #include "capability_text.h"
+#include "dialog_session.h"
 #include "options.h"
 #include "twain_client.h"
 
@@ -44,5 +45,5 @@ int main(int argc, char** argv)
     }
     if (!NegotiateSettings(client, options))
         return 1;
-    return AcquirePages(client, options);
+    return options.showUi ? AcquireWithDialog(client, options) : AcquirePages(client, options);
 }

@@ -32,6 +32,11 @@ static const char kHelp[] =
     "                     through Windows Imaging Component; 48-bit images need .png or .tif)\n"
     "  --no-progress      hide the source's progress window (CAP_INDICATORS false)\n"
     "  --timeout S        seconds to wait for the source to announce an image (default 120)\n"
+    "  --ui               show the source's dialog: every Scan pressed there is saved as pages\n"
+    "                     (with --xfer and --out); Close ends the program\n"
+    "  --ui-script STEPS  with --ui, play comma-separated steps on the dialog: wait:MS, preview,\n"
+    "                     scan, tab:N, down:X:Y, move:X:Y, up:X:Y (preview window pixels),\n"
+    "                     shot:NAME (prints \"shot NAME\" and waits 2 s), close\n"
     "  --help             this text\n"
     "Exit codes: 0 all pages written, 1 TWAIN or file failure, 2 usage error, 3 cancelled.\n";
 
@@ -73,6 +78,13 @@ bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
             o.feeder = 1;
         } else if (!std::strcmp(a, "--glass")) {
             o.feeder = 0;
+        } else if (!std::strcmp(a, "--ui")) {
+            o.showUi = true;
+        } else if (!std::strcmp(a, "--ui-script")) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            o.uiScript = v;
+            o.showUi = true;
         } else if (!std::strcmp(a, "--no-progress")) {
             o.progress = false;
         } else if (std::string* text = !std::strcmp(a, "--ds")       ? &o.dsPath

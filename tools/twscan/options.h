@@ -23,6 +23,8 @@ struct ScanOptions {
     std::string outPattern = "page-%03d.bmp";
     bool progress = true;
     int timeoutSeconds = 120;
+    bool showUi = false;        // --ui: the source's dialog chooses and starts the scans
+    std::string uiScript;       // --ui-script: steps played on the dialog instead of a person
 };
 
 // Parses argv; prints help or an error and returns false when the program should stop.

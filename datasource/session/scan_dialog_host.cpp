@@ -1,0 +1,46 @@
+// The session's side of the scan dialog: what the dialog may ask of the
+// session and the scan engine, and opening and closing it for
+// DAT_USERINTERFACE.
+#include "session/scan_dialog_host.h"
+
+#include "device/scan_engine.h"
+#include "session/dsm_notify.h"
+#include "session/source_state.h"
+#include "ui/scan_dialog.h"
+
+namespace {
+
+int StartPrescan(ScanSession* session) {
+    ScanRequest request;
+    if (!BuildScanRequest(session, 1, &request)) return kScanFailed;
+    return StartScanJob(&request, 0);
+}
+
+int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
+    POINT origin = {0, 0};
+    return CopyOutLines(destination, &origin, size, capacity, session);
+}
+
+int32_t PrescanWidth() { return ScanJobWidth(); }
+uint32_t PrescanLineBytes() { return ScanJobLineBytes(); }
+
+ScanDialogHost gHost = {
+    nullptr,         AnnounceTransferReady, RequestClose,     SetComingScanIsPreview, SetPreviewRunning,
+    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndScanJob,
+};
+
+}  // namespace
+
+bool OpenSourceDialog(HWND parent) {
+    gHost.module = SourceModule();
+    int opened = OpenScanDialog(&gScanSession, parent, &gHost);
+    gSource.scanDialog = ScanDialogWindow();
+    return opened != 0;
+}
+
+void CloseSourceDialog() {
+    CloseScanDialog();
+    // Gone now, or as soon as a running prescan has ended: either way no
+    // longer one to route the application's events to.
+    gSource.scanDialog = nullptr;
+}
