@@ -42,9 +42,6 @@ TEST_F(ScanDialogTest, EnablingWithTheInterfaceOpensOneDialog) {
 }
 
 TEST_F(ScanDialogTest, TheZoomButtonsFollowTheZoom) {
-    // Known gap until the pages' enabling rules are merged: this tree's
-    // stand-in ControlEnabled enables every control.
-    GTEST_SKIP() << "ControlEnabled is still the stand-in that enables everything";
     ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Dialog(), IDC_TOOL_ZOOM_OUT))) << "at 100 %";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Dialog(), IDC_TOOL_ZOOM_IN)));
