@@ -111,6 +111,8 @@ PageTimes ScanPage(const CoreCase& c, const std::shared_ptr<ChartRowCache>& rows
     const size_t stride = PaddedStride(width, c.bitsPerPixel);
     std::vector<uint8_t> device(geometry.lineBytes * static_cast<size_t>(bandLines));
     std::vector<uint8_t> output(stride * static_cast<size_t>(bandLines));
+    // The filter library's scratch memory lives from band to band, as in the DLL.
+    FilterBuffers buffers;
     PageTimes t;
     for (int done = 0; done < length; done += bandLines) {
         const int lines = std::min(bandLines, length - done);
@@ -129,12 +131,12 @@ PageTimes ScanPage(const CoreCase& c, const std::shared_ptr<ChartRowCache>& rows
         zoom.destinationStride = static_cast<int32_t>(stride);
         zoom.layout = c.zoomLayout;
         start = Clock::now();
-        const bool zoomed = ZoomBand(zoom);
+        const bool zoomed = ZoomBand(zoom, buffers);
         t.resample += MsSince(start);
 
         const FilterRunRecord run = NeutralRunRecord(c, output.data(), width, lines);
         start = Clock::now();
-        const bool filtered = RunFilter(run);
+        const bool filtered = RunFilter(run, buffers);
         t.filter += MsSince(start);
         if (!zoomed || !filtered) {
             std::fprintf(stderr, "scan_cores_bench: %s: the filter kernels refuse the band\n", c.name);

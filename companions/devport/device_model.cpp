@@ -523,6 +523,8 @@ void DeviceModel::Log(const std::string& line)
 
 void DeviceModel::LogBlock(const DeviceCommandBlock& block, int32_t result, int page, int band)
 {
+    if (!configured_ || config_.logPath.empty())
+        return;   // no text built for every band when nobody reads it
     const uint8_t* data = CommandWriteData(block);
     const uint32_t length = CommandDataLength(block);
     const bool writes = block.direction == kDirectionWrite || block.direction == kDirectionWriteThenRead;
