@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "devport/page_renderer.h"
@@ -77,7 +78,9 @@ struct PageTimes {
     double render = 0, resample = 0, filter = 0;
 };
 
-PageTimes ScanPage(const CoreCase& c)
+// `rows`: the simulator's chart rows, kept from page to page as one load of
+// the simulator keeps them.
+PageTimes ScanPage(const CoreCase& c, const std::shared_ptr<ChartRowCache>& rows)
 {
     const int width = kAreaWidth1200 * c.resolution / 1200;
     const int length = kAreaLength1200 * c.resolution / 1200;
@@ -100,7 +103,7 @@ PageTimes ScanPage(const CoreCase& c)
     uint8_t tone[256];
     for (int i = 0; i < 256; ++i)
         tone[i] = static_cast<uint8_t>(i);
-    ScanJob job(window, geometry, MakeChartRenderer(render, kGlassLengthUnits), tone);
+    ScanJob job(window, geometry, MakeChartRenderer(render, kGlassLengthUnits, 0, rows), tone);
 
     int bandLines = kBandBudget / width;
     if (c.bitsPerPixel == 1)
@@ -108,6 +111,8 @@ PageTimes ScanPage(const CoreCase& c)
     const size_t stride = PaddedStride(width, c.bitsPerPixel);
     std::vector<uint8_t> device(geometry.lineBytes * static_cast<size_t>(bandLines));
     std::vector<uint8_t> output(stride * static_cast<size_t>(bandLines));
+    // The filter library's scratch memory lives from band to band, as in the DLL.
+    FilterBuffers buffers;
     PageTimes t;
     for (int done = 0; done < length; done += bandLines) {
         const int lines = std::min(bandLines, length - done);
@@ -126,12 +131,12 @@ PageTimes ScanPage(const CoreCase& c)
         zoom.destinationStride = static_cast<int32_t>(stride);
         zoom.layout = c.zoomLayout;
         start = Clock::now();
-        const bool zoomed = ZoomBand(zoom);
+        const bool zoomed = ZoomBand(zoom, buffers);
         t.resample += MsSince(start);
 
         const FilterRunRecord run = NeutralRunRecord(c, output.data(), width, lines);
         start = Clock::now();
-        const bool filtered = RunFilter(run);
+        const bool filtered = RunFilter(run, buffers);
         t.filter += MsSince(start);
         if (!zoomed || !filtered) {
             std::fprintf(stderr, "scan_cores_bench: %s: the filter kernels refuse the band\n", c.name);
@@ -155,16 +160,20 @@ int main(int argc, char** argv)
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
-    std::printf("| case | render (device_read) ms | resampling ms | filter ms |\n|---|---:|---:|---:|\n");
+    std::printf("| case | render (device_read) ms | first page's render ms | resampling ms | filter ms |\n"
+                "|---|---:|---:|---:|---:|\n");
     for (const CoreCase& c : kCases) {
         std::vector<double> render, resample, filter;
+        const auto rows = std::make_shared<ChartRowCache>();
+        const double first = ScanPage(c, rows).render;
         for (int p = 0; p < pages; ++p) {
-            const PageTimes t = ScanPage(c);
+            const PageTimes t = ScanPage(c, rows);
             render.push_back(t.render);
             resample.push_back(t.resample);
             filter.push_back(t.filter);
         }
-        std::printf("| %s | %.1f | %.1f | %.1f |\n", c.name, Median(render), Median(resample), Median(filter));
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", c.name, Median(render), first, Median(resample),
+                    Median(filter));
     }
     return 0;
 }

@@ -424,6 +424,7 @@ int32_t DeviceModel::StartScan(DeviceCommandBlock& block)
         return CheckCondition(block, kSenseSequence);
     OriginalSpec sheet = config_.glass;
     int lengthUnits = kGlassLengthUnits;
+    int sheetNumber = 0;   // feeder sheets show their place in the stack, from 1
     if (feederSelected_) {
         if (size_t(state_.feederTaken) >= config_.feeder.size())
             return CheckCondition(block, kSenseNoOriginal);
@@ -431,6 +432,7 @@ int32_t DeviceModel::StartScan(DeviceCommandBlock& block)
         lengthUnits = kChartSheetLengthUnits;
         // The sheet leaves the stack once it is pulled in, whatever happens next.
         state_.feederTaken++;
+        sheetNumber = state_.feederTaken;
     }
     ScanGeometry g;
     ComputeScanGeometry(window_, g);
@@ -444,7 +446,7 @@ int32_t DeviceModel::StartScan(DeviceCommandBlock& block)
     std::unique_ptr<PageRenderer> renderer;
     switch (sheet.kind) {
     case OriginalSpec::Kind::Chart:
-        renderer = MakeChartRenderer(rw, lengthUnits);
+        renderer = MakeChartRenderer(rw, lengthUnits, sheetNumber, chartRows_);
         break;
     case OriginalSpec::Kind::None:
         renderer = MakeBlankRenderer(rw);
@@ -521,6 +523,8 @@ void DeviceModel::Log(const std::string& line)
 
 void DeviceModel::LogBlock(const DeviceCommandBlock& block, int32_t result, int page, int band)
 {
+    if (!configured_ || config_.logPath.empty())
+        return;   // no text built for every band when nobody reads it
     const uint8_t* data = CommandWriteData(block);
     const uint32_t length = CommandDataLength(block);
     const bool writes = block.direction == kDirectionWrite || block.direction == kDirectionWriteThenRead;

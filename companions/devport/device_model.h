@@ -89,6 +89,7 @@ private:
     ScanWindow window_;
     uint8_t tone_[256];
     std::unique_ptr<ScanJob> job_;
+    std::shared_ptr<ChartRowCache> chartRows_ = std::make_shared<ChartRowCache>();
     std::shared_ptr<const RasterImage> glassImage_;
     std::string glassImagePath_;
 };

@@ -14,6 +14,20 @@ int CeilDiv(int64_t a, int64_t b) { return int((a + b - 1) / b); }
 
 uint8_t To8(uint16_t v) { return uint8_t((uint32_t(v) + 128u) / 257u); }
 
+// Sets bits [from, to) of a line packed most significant bit first.
+void SetBits(uint8_t* line, size_t from, size_t to)
+{
+    while (from < to && from % 8 != 0) {
+        line[from / 8] |= uint8_t(0x80u >> (from % 8));
+        ++from;
+    }
+    const size_t whole = (to - from) / 8;
+    std::memset(line + from / 8, 0xFF, whole);
+    from += whole * 8;
+    for (; from < to; ++from)
+        line[from / 8] |= uint8_t(0x80u >> (from % 8));
+}
+
 }  // namespace
 
 bool ComputeScanGeometry(const ScanWindow& w, ScanGeometry& g)
@@ -46,7 +60,7 @@ ScanJob::ScanJob(const ScanWindow& window, const ScanGeometry& geometry, std::un
     : window_(window), geometry_(geometry), renderer_(std::move(renderer)),
       remaining_(uint64_t(geometry.lineBytes) * uint64_t(geometry.lines)), rgb_(size_t(geometry.pixels) * 3),
       grey_(size_t(geometry.pixels)), values_(size_t(geometry.pixels)), line_(geometry.lineBytes),
-      linePos_(geometry.lineBytes)
+      current_(line_.data()), linePos_(geometry.lineBytes)
 {
     std::memcpy(tone_, tone, 256);
     if (window.mode == kModeErrorDiffusion)
@@ -59,7 +73,7 @@ void ScanJob::Read(uint8_t* out, size_t n)
         if (linePos_ == line_.size())
             EncodeNextLine();
         const size_t take = std::min(n, line_.size() - linePos_);
-        std::memcpy(out, line_.data() + linePos_, take);
+        std::memcpy(out, current_ + linePos_, take);
         out += take;
         n -= take;
         linePos_ += take;
@@ -69,9 +83,31 @@ void ScanJob::Read(uint8_t* out, size_t n)
 
 void ScanJob::EncodeNextLine()
 {
-    renderer_->Line(nextLine_++, rgb_.data());
+    const int j = nextLine_++;
+    linePos_ = 0;
+    current_ = line_.data();
+    const int key = diffuser_ ? -1 : renderer_->LineKey(j);
+    if (key >= 0 && size_t(key) < cached_.size() && !cached_[size_t(key)].empty()) {
+        current_ = cached_[size_t(key)].data();
+        return;
+    }
+    if (const std::vector<ColourRun>* runs = renderer_->LineRuns(j)) {
+        EncodeRuns(*runs, line_.data());
+    } else {
+        renderer_->Line(j, rgb_.data());
+        EncodeSamples(line_.data());
+    }
+    if (key >= 0) {
+        if (size_t(key) >= cached_.size())
+            cached_.resize(size_t(key) + 1);
+        cached_[size_t(key)] = line_;
+        current_ = cached_[size_t(key)].data();
+    }
+}
+
+void ScanJob::EncodeSamples(uint8_t* line)
+{
     const size_t p = size_t(geometry_.pixels);
-    uint8_t* line = line_.data();
     const bool deep = window_.bitsPerSample == 16;
     switch (window_.mode) {
     case kModeColor:
@@ -107,5 +143,57 @@ void ScanJob::EncodeNextLine()
         PackBits(values_.data(), int(p), true, line, int(line_.size()));
         break;
     }
-    linePos_ = 0;
+}
+
+// The same encodings as EncodeSamples, one colour per run: a run's 16-bit
+// samples are its 8-bit colour x 257, so each run's value is worked out once.
+void ScanJob::EncodeRuns(const std::vector<ColourRun>& runs, uint8_t* line)
+{
+    const size_t p = size_t(geometry_.pixels);
+    const bool deep = window_.bitsPerSample == 16;
+    if (window_.mode != kModeColor && window_.mode != kModeGray)
+        std::memset(line, 0, line_.size());   // white; black runs set their bits
+    size_t start = 0;
+    for (const ColourRun& run : runs) {
+        const size_t end = std::min(size_t(std::max(run.end, 0)), p);
+        if (end <= start)
+            continue;
+        const size_t n = end - start;
+        const uint16_t r = uint16_t(run.rgb[0] * 257u), g = uint16_t(run.rgb[1] * 257u), b = uint16_t(run.rgb[2] * 257u);
+        switch (window_.mode) {
+        case kModeColor:
+            // x 257 puts the 8-bit value in both bytes: the 16-bit planes are byte fills too.
+            for (size_t c = 0; c < 3; ++c) {
+                if (deep)
+                    std::memset(line + (c * p + start) * 2, run.rgb[c], n * 2);
+                else
+                    std::memset(line + c * p + start, run.rgb[c], n);
+            }
+            break;
+        case kModeGray:
+            if (deep) {
+                const uint16_t v = Luma16Of(r, g, b);
+                for (size_t i = start; i < end; ++i) {
+                    line[i * 2] = uint8_t(v >> 8);
+                    line[i * 2 + 1] = uint8_t(v);
+                }
+            } else {
+                std::memset(line + start, LumaOf(To8(r), To8(g), To8(b)), n);
+            }
+            break;
+        default: {
+            const uint8_t grey = tone_[LumaOf(To8(r), To8(g), To8(b))];
+            if (diffuser_)
+                std::memset(grey_.data() + start, grey, n);
+            else if (grey < window_.threshold)
+                SetBits(line, start, end);
+            break;
+        }
+        }
+        start = end;
+    }
+    if (diffuser_) {
+        diffuser_->Line(grey_.data(), values_.data());
+        PackBits(values_.data(), int(p), true, line, int(line_.size()));
+    }
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     void EncodeNextLine();
+    void EncodeSamples(uint8_t* line);
+    void EncodeRuns(const std::vector<ColourRun>& runs, uint8_t* line);
 
     ScanWindow window_;
     ScanGeometry geometry_;
@@ -45,8 +47,12 @@ private:
     std::vector<uint16_t> rgb_;
     std::vector<uint8_t> grey_;
     std::vector<uint8_t> values_;
-    std::vector<uint8_t> line_;      // the encoded current line
-    size_t linePos_ = 0;             // bytes of line_ already delivered
+    std::vector<uint8_t> line_;      // the encoded current line, unless it is cached
+    const uint8_t* current_;         // the current line: line_ or a cached line
+    size_t linePos_ = 0;             // bytes of the current line already delivered
+    // Encoded lines by the renderer's line key; error diffusion caches none
+    // (its output carries error from line to line).
+    std::vector<std::vector<uint8_t>> cached_;
 };
 
 #endif

@@ -1,9 +1,12 @@
 // The built-in test chart, drawn analytically so it can be sampled at any
 // resolution. Coordinates are in 1/1200 inch from the page's top-left.
+// ChartRowKey mirrors the tests on y made here: keep the two in step (the
+// renderer tests compare the cached rows with this drawing at every pixel).
 #include "devport/test_chart.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,46 +36,87 @@ constexpr Glyph kFont[] = {
     {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
 };
 
-const uint8_t* GlyphRows(char c)
-{
-    for (const Glyph& g : kFont)
-        if (g.c == c)
-            return g.rows;
-    return nullptr;
-}
 
 constexpr const char* kTextLines[] = {"THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789",
                                       "ORVANE K240 SCANNER TEST CHART", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
 // Cell size (1/1200 in) of one font dot for each text row: about 6, 9 and 14 point.
 constexpr double kDot[] = {14, 22, 34};
 constexpr double kTextTop = 5700;
+constexpr int kTextRows = 3;
 
-bool InText(double x, double y)
+// The text row (0..2) and glyph row (0..6) at y; false between and around the rows.
+bool TextRowAt(double y, int& row, int& glyphRow)
 {
     if (y < kTextTop || y >= kTextTop + 700)
         return false;
     double top = kTextTop;
-    for (size_t row = 0; row < 3; ++row) {
-        const double dot = kDot[row];
-        const double height = 7 * dot;
+    for (int r = 0; r < kTextRows; ++r) {
+        const double height = 7 * kDot[r];
         if (y >= top && y < top + height) {
-            const double rel = x - 600;
-            if (rel < 0)
-                return false;
-            const int cell = int(rel / (6 * dot));
-            const char* text = kTextLines[row];
-            if (cell >= int(std::strlen(text)))
-                return false;
-            const uint8_t* rows = GlyphRows(text[cell]);
-            if (!rows)
-                return false;
-            const int col = int((rel - cell * 6 * dot) / dot);
-            const int r = int((y - top) / dot);
-            return col < 5 && ((rows[r] >> (4 - col)) & 1);
+            row = r;
+            glyphRow = int((y - top) / kDot[r]);
+            return true;
         }
-        top += height + 3 * dot;
+        top += height + 3 * kDot[r];
     }
     return false;
+}
+
+bool InText(double x, double y)
+{
+    int row = 0, r = 0;
+    if (!TextRowAt(y, row, r))
+        return false;
+    const double dot = kDot[row];
+    const double rel = x - 600;
+    if (rel < 0)
+        return false;
+    const int cell = int(rel / (6 * dot));
+    const char* text = kTextLines[row];
+    if (cell >= int(std::strlen(text)))
+        return false;
+    const uint8_t* rows = ChartGlyphRows(text[cell]);
+    if (!rows)
+        return false;
+    const int col = int((rel - cell * 6 * dot) / dot);
+    return col < 5 && ((rows[r] >> (4 - col)) & 1);
+}
+
+// The glyph row (0..6) of the sheet number at y; false outside its rows.
+bool SheetNumberRowAt(double y, int& glyphRow)
+{
+    if (y < kSheetNumberTop || y >= kSheetNumberTop + 7 * kSheetNumberDot)
+        return false;
+    glyphRow = int((y - kSheetNumberTop) / kSheetNumberDot);
+    return true;
+}
+
+bool InSheetNumber(double x, double y, int sheet)
+{
+    int r = 0;
+    if (sheet <= 0 || !SheetNumberRowAt(y, r))
+        return false;
+    const double rel = x - kSheetNumberLeft;
+    if (rel < 0)
+        return false;
+    const int cell = int(rel / (6 * kSheetNumberDot));
+    const std::string digits = std::to_string(sheet);
+    if (cell >= int(digits.size()))
+        return false;
+    const uint8_t* rows = ChartGlyphRows(digits[size_t(cell)]);
+    const int col = int((rel - cell * 6 * kSheetNumberDot) / kSheetNumberDot);
+    return rows && col < 5 && ((rows[r] >> (4 - col)) & 1);
+}
+
+// Horizontal fine lines: whether group g (0..3) is black at y; y in 4500..5400.
+bool HorizontalLineAt(double y, int group)
+{
+    static const double kPitch[4] = {4, 8, 12, 24};
+    const double along = y - 3600 - 900;
+    if (along >= 840)
+        return false;
+    const double w = kPitch[group];
+    return std::fmod(along, 2 * w) < w;
 }
 
 void Set(uint8_t rgb[3], uint8_t r, uint8_t g, uint8_t b)
@@ -84,7 +128,56 @@ void Set(uint8_t rgb[3], uint8_t r, uint8_t g, uint8_t b)
 
 }  // namespace
 
-void ChartPixel(double x, double y, uint8_t rgb[3])
+const uint8_t* ChartGlyphRows(char c)
+{
+    for (const Glyph& g : kFont)
+        if (g.c == c)
+            return g.rows;
+    return nullptr;
+}
+
+void SkewedRectangleUV(double x, double y, double& u, double& v)
+{
+    const double cx = 5100, cy = 10200;
+    static const double kCos = std::cos(3.0 * 3.14159265358979323846 / 180.0);
+    static const double kSin = std::sin(3.0 * 3.14159265358979323846 / 180.0);
+    const double dx = x - cx, dy = y - cy;
+    u = dx * kCos + dy * kSin;
+    v = -dx * kSin + dy * kCos;
+}
+
+int ChartRowKey(double y, int sheet)
+{
+    enum : int { kWhite, kMarks, kRamp, kSteps, kPatches, kVertical, kHorizontal, kText = kHorizontal + 32,
+                 kSheetNumber = kChartSheetNumberRowKey };
+    static_assert(kText + 8 * kTextRows <= kSheetNumber, "row keys overlap");
+    if ((y >= 120 && y < 240) || (y >= 12960 && y < 13080))
+        return kMarks;
+    if (y >= 600 && y < 1800)
+        return y < 1200 ? kRamp : kSteps;
+    if (y >= 2100 && y < 3300)
+        return kPatches;
+    if (y >= 3600 && y < 4500)
+        return kVertical;
+    if (y >= 4500 && y < 5400) {
+        int mask = 0;
+        for (int g = 0; g < 4; ++g)
+            mask |= HorizontalLineAt(y, g) ? 1 << g : 0;
+        return kHorizontal + mask;
+    }
+    int row = 0, r = 0;
+    if (TextRowAt(y, row, r))
+        return kText + row * 8 + r;
+    if (sheet > 0 && SheetNumberRowAt(y, r))
+        return kSheetNumber + r;
+    if (y >= kSkewedRectangleTop && y < kSkewedRectangleBottom)
+        return -1;
+    return kWhite;
+}
+
+void ChartPixel(double x, double y, uint8_t rgb[3]) { ChartPixel(x, y, 0, rgb); }
+
+void ChartPixel(double x, double y, int sheet, uint8_t rgb[3])
 {
     Set(rgb, 255, 255, 255);
     // Corner registration marks: black squares of 1/10 inch.
@@ -119,30 +212,24 @@ void ChartPixel(double x, double y, uint8_t rgb[3])
         if (gx >= 2100)
             return;
         const double w = kPitch[group];
-        const bool vertical = y < 4500;
-        const double along = vertical ? gx : (y - 3600 - 900);
-        if (!vertical && along >= 840)
-            return;
-        if (std::fmod(along, 2 * w) < w)
+        const bool black = y < 4500 ? std::fmod(gx, 2 * w) < w : HorizontalLineAt(y, group);
+        if (black)
             Set(rgb, 0, 0, 0);
         return;
     }
-    if (InText(x, y)) {
+    if (InText(x, y) || InSheetNumber(x, y, sheet)) {
         Set(rgb, 0, 0, 0);
         return;
     }
     // Skewed rectangle: 6000 x 2400 units turned by 3 degrees about its
     // centre, a 48-unit black outline around a pale blue fill.
-    if (y < 8600 || y >= 11800)
+    if (y < kSkewedRectangleTop || y >= kSkewedRectangleBottom)
         return;
-    const double cx = 5100, cy = 10200;
-    static const double kCos = std::cos(3.0 * 3.14159265358979323846 / 180.0);
-    static const double kSin = std::sin(3.0 * 3.14159265358979323846 / 180.0);
-    const double dx = x - cx, dy = y - cy;
-    const double u = dx * kCos + dy * kSin;
-    const double v = -dx * kSin + dy * kCos;
-    if (std::fabs(u) < 3000 && std::fabs(v) < 1200) {
-        if (std::fabs(u) >= 3000 - 48 || std::fabs(v) >= 1200 - 48)
+    double u = 0, v = 0;
+    SkewedRectangleUV(x, y, u, v);
+    if (std::fabs(u) < kSkewedRectangleHalfU && std::fabs(v) < kSkewedRectangleHalfV) {
+        if (std::fabs(u) >= kSkewedRectangleHalfU - kSkewedRectangleOutline ||
+            std::fabs(v) >= kSkewedRectangleHalfV - kSkewedRectangleOutline)
             Set(rgb, 0, 0, 0);
         else
             Set(rgb, 200, 220, 255);

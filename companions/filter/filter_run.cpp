@@ -39,10 +39,10 @@ void ChannelTable(const FilterRunRecord& r, int c, Table out)
         out[i] = r.toneCurves[c][level[r.toneCurves[0][i]]];
 }
 
-void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int lines)
+void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int lines, std::vector<uint8_t>& values)
 {
     const FilterParameterBlock& p = r.parameters;
-    std::vector<uint8_t> values(static_cast<size_t>(width));
+    values.resize(static_cast<size_t>(width));
     if (r.processingType == kProcessErrorDiffusion) {
         const int threshold = p.kind == kKindErrorDiffusion && p.diffusionThreshold > 0 ? p.diffusionThreshold / 32 : 128;
         ErrorDiffuser diffuser(width, threshold);
@@ -58,14 +58,15 @@ void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int line
     }
 }
 
-void ProcessColor24(const FilterRunRecord& r)
+void ProcessColor24(const FilterRunRecord& r, FilterBuffers& b)
 {
     const int w = r.width, h = r.lines;
     const size_t stride = PaddedStride(w, 24);
     const size_t n = size_t(w) * size_t(h);
     const bool grey = IsGrayKind(r.parameters.kind);
     const int planes = grey ? 1 : 3;
-    std::vector<uint8_t> plane(n * size_t(planes));
+    std::vector<uint8_t>& plane = b.planes;
+    plane.resize(n * size_t(planes));
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = r.source + size_t(y) * stride;
         for (int x = 0; x < w; ++x) {
@@ -90,9 +91,9 @@ void ProcessColor24(const FilterRunRecord& r)
                                  r.processingType == kProcessBilevel);
     if (!bilevelPreview)
         for (int p = 0; p < planes; ++p)
-            ApplySharpness(plane.data() + size_t(p) * n, w, h, r.parameters.sharpness);
+            ApplySharpness(plane.data() + size_t(p) * n, w, h, r.parameters.sharpness, b.blurRows, b.blur);
     else
-        BilevelPreview(r, plane.data(), w, h);
+        BilevelPreview(r, plane.data(), w, h, b.values);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = r.destination + size_t(y) * stride;
         for (int x = 0; x < w; ++x) {
@@ -103,15 +104,16 @@ void ProcessColor24(const FilterRunRecord& r)
     }
 }
 
-void ProcessGray8(const FilterRunRecord& r)
+void ProcessGray8(const FilterRunRecord& r, FilterBuffers& b)
 {
     const int w = r.width, h = r.lines;
     const size_t stride = PaddedStride(w, 8);
-    std::vector<uint8_t> plane(size_t(w) * size_t(h));
+    std::vector<uint8_t>& plane = b.planes;
+    plane.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             plane[size_t(y) * size_t(w) + size_t(x)] = r.toneCurves[0][r.source[size_t(y) * stride + size_t(x)]];
-    ApplySharpness(plane.data(), w, h, r.parameters.sharpness);
+    ApplySharpness(plane.data(), w, h, r.parameters.sharpness, b.blurRows, b.blur);
     for (int y = 0; y < h; ++y)
         std::memcpy(r.destination + size_t(y) * stride, plane.data() + size_t(y) * size_t(w), size_t(w));
 }
@@ -178,6 +180,12 @@ BandFormat RunBandFormat(const FilterRunRecord& r)
 
 bool RunFilter(const FilterRunRecord& r)
 {
+    FilterBuffers buffers;
+    return RunFilter(r, buffers);
+}
+
+bool RunFilter(const FilterRunRecord& r, FilterBuffers& buffers)
+{
     if (!r.source || !r.destination || r.width <= 0 || r.lines < 0 || r.width > kMaxBandWidth ||
         r.lines > kMaxBandLines)
         return false;
@@ -185,10 +193,10 @@ bool RunFilter(const FilterRunRecord& r)
         return true;
     switch (RunBandFormat(r)) {
     case BandFormat::Color24:
-        ProcessColor24(r);
+        ProcessColor24(r, buffers);
         break;
     case BandFormat::Gray8:
-        ProcessGray8(r);
+        ProcessGray8(r, buffers);
         break;
     case BandFormat::Color48:
         ProcessColor48(r);
@@ -220,10 +228,17 @@ bool ColorBandToGray(const uint8_t* source, uint8_t* destination, int32_t width,
 
 bool RemoveIsolatedDots(uint8_t* band, int32_t width, int32_t lines)
 {
+    FilterBuffers buffers;
+    return RemoveIsolatedDots(band, width, lines, buffers);
+}
+
+bool RemoveIsolatedDots(uint8_t* band, int32_t width, int32_t lines, FilterBuffers& buffers)
+{
     if (!band || width <= 0 || lines < 0 || width > kMaxBandWidth || lines > kMaxBandLines)
         return false;
     const size_t stride = PaddedStride(width, 1);
-    const std::vector<uint8_t> copy(band, band + stride * size_t(lines));
+    std::vector<uint8_t>& copy = buffers.bandCopy;
+    copy.assign(band, band + stride * size_t(lines));
     auto bit = [&](int x, int y) { return (copy[size_t(y) * stride + size_t(x) / 8] >> (7 - x % 8)) & 1; };
     for (int y = 0; y < lines; ++y)
         for (int x = 0; x < width; ++x) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "filter/filter_buffers.h"
 #include "records/filter_library.h"
 
 // How the band of a run record is stored, decided from the record.
@@ -20,6 +21,7 @@ BandFormat RunBandFormat(const FilterRunRecord& record);
 
 // Processes the band in place. false for a bad record (null band, sizes out
 // of range); the band is then untouched. Bilevel bands pass unchanged.
+bool RunFilter(const FilterRunRecord& record, FilterBuffers& buffers);
 bool RunFilter(const FilterRunRecord& record);
 
 // Blue-green-red lines (3 bytes a pixel) to grey lines (1 byte a pixel),
@@ -28,6 +30,7 @@ bool ColorBandToGray(const uint8_t* source, uint8_t* destination, int32_t width,
 
 // Flips every pixel of a 1-bit band (lines padded to 4 bytes) whose eight
 // neighbours inside the band all have the other value.
+bool RemoveIsolatedDots(uint8_t* band, int32_t width, int32_t lines, FilterBuffers& buffers);
 bool RemoveIsolatedDots(uint8_t* band, int32_t width, int32_t lines);
 
 #endif

@@ -15,6 +15,21 @@ namespace {
 
 std::string* g_moduleFolder = nullptr;
 int g_instances = 0;
+// The kernels' scratch memory, kept from band to band until the last release.
+FilterBuffers* g_buffers = nullptr;
+
+FilterBuffers& Buffers()
+{
+    if (!g_buffers)
+        g_buffers = new FilterBuffers;   // std::bad_alloc is caught by Guarded
+    return *g_buffers;
+}
+
+void FreeBuffers()
+{
+    delete g_buffers;
+    g_buffers = nullptr;
+}
 
 template <typename F>
 int32_t Guarded(F&& f)
@@ -49,18 +64,19 @@ int32_t __stdcall fgf_Release(void)
     if (g_instances > 0 && --g_instances == 0) {
         delete g_moduleFolder;
         g_moduleFolder = nullptr;
+        FreeBuffers();
     }
     return 1;
 }
 
 int32_t __stdcall fgf_Run(FilterRunRecord* record)
 {
-    return record ? Guarded([&] { return RunFilter(*record); }) : 0;
+    return record ? Guarded([&] { return RunFilter(*record, Buffers()); }) : 0;
 }
 
 int32_t __stdcall fgf_ZoomAndDelBack(FilterZoomRecord* record)
 {
-    return record ? Guarded([&] { return ZoomBand(*record); }) : 0;
+    return record ? Guarded([&] { return ZoomBand(*record, Buffers()); }) : 0;
 }
 
 int32_t __stdcall fgf_FullToGray(const uint8_t* source, uint8_t* destination, int32_t width, int32_t lines,
@@ -71,7 +87,9 @@ int32_t __stdcall fgf_FullToGray(const uint8_t* source, uint8_t* destination, in
 
 int32_t __stdcall MonocromeNoiseReduction(FilterRunRecord* record)
 {
-    return record ? Guarded([&] { return RemoveIsolatedDots(record->destination, record->width, record->lines); }) : 0;
+    return record ? Guarded([&] {
+        return RemoveIsolatedDots(record->destination, record->width, record->lines, Buffers());
+    }) : 0;
 }
 
 // The correction is applied by the correction library itself; nothing to do.
@@ -98,6 +116,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         delete g_moduleFolder;
         g_moduleFolder = nullptr;
+        FreeBuffers();
     }
     return TRUE;
 }

@@ -7,9 +7,9 @@
 namespace {
 
 // Blur x 16: [1 2 1] horizontally and vertically.
-void Blur16(const uint8_t* plane, int width, int lines, std::vector<int>& out)
+void Blur16(const uint8_t* plane, int width, int lines, std::vector<int>& h, std::vector<int>& out)
 {
-    std::vector<int> h(size_t(width) * size_t(lines));
+    h.resize(size_t(width) * size_t(lines));
     for (int y = 0; y < lines; ++y) {
         const uint8_t* row = plane + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
@@ -31,6 +31,13 @@ void Blur16(const uint8_t* plane, int width, int lines, std::vector<int>& out)
 
 void ApplySharpness(uint8_t* plane, int width, int lines, int sharpness)
 {
+    std::vector<int> rows, blur;
+    ApplySharpness(plane, width, lines, sharpness, rows, blur);
+}
+
+void ApplySharpness(uint8_t* plane, int width, int lines, int sharpness, std::vector<int>& rows,
+                    std::vector<int>& blur)
+{
     if (width <= 0 || lines <= 0)
         return;
     // Amount of the unsharp mask, in quarters.
@@ -48,8 +55,7 @@ void ApplySharpness(uint8_t* plane, int width, int lines, int sharpness)
     default:
         return;
     }
-    std::vector<int> blur;
-    Blur16(plane, width, lines, blur);
+    Blur16(plane, width, lines, rows, blur);
     const size_t n = size_t(width) * size_t(lines);
     for (size_t i = 0; i < n; ++i) {
         const int smooth = (blur[i] + 8) / 16;

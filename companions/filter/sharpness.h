@@ -5,10 +5,14 @@
 #define K240_FILTER_SHARPNESS_H
 
 #include <cstdint>
+#include <vector>
 
 enum Sharpness { kSharpnessNormal = 0, kSharpnessSharp = 1, kSharpnessSharper = 2, kSharpnessSoft = 3 };
 
 // plane: width x lines bytes, packed. Other values of `sharpness` change nothing.
 void ApplySharpness(uint8_t* plane, int width, int lines, int sharpness);
+// The same with the caller's scratch rows, kept from band to band.
+void ApplySharpness(uint8_t* plane, int width, int lines, int sharpness, std::vector<int>& rows,
+                    std::vector<int>& blur);
 
 #endif

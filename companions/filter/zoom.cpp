@@ -41,9 +41,9 @@ bool Describe(int32_t layout, LayoutInfo& info)
     }
 }
 
-void ZoomBits(const FilterZoomRecord& r, size_t ss, size_t ds)
+void ZoomBits(const FilterZoomRecord& r, size_t ss, size_t ds, std::vector<int32_t>& column)
 {
-    std::vector<int32_t> column(size_t(r.destinationWidth));
+    column.resize(size_t(r.destinationWidth));
     for (int32_t i = 0; i < r.destinationWidth; ++i)
         column[size_t(i)] = int32_t((int64_t(2 * i + 1) * r.sourceWidth) / (2 * int64_t(r.destinationWidth)));
     for (int32_t j = 0; j < r.destinationLines; ++j) {
@@ -64,7 +64,7 @@ void ZoomBits(const FilterZoomRecord& r, size_t ss, size_t ds)
 }
 
 template <typename Sample>
-void ZoomSamples(const FilterZoomRecord& r, const LayoutInfo& info, size_t ss, size_t ds)
+void ZoomSamples(const FilterZoomRecord& r, const LayoutInfo& info, size_t ss, size_t ds, FilterBuffers& b)
 {
     const int ch = info.channels;
     const size_t rowBytes = size_t(r.destinationWidth) * size_t(ch) * sizeof(Sample);
@@ -73,19 +73,35 @@ void ZoomSamples(const FilterZoomRecord& r, const LayoutInfo& info, size_t ss, s
             std::memcpy(r.destination + size_t(j) * ds, r.source + size_t(j) * ss, rowBytes);
         return;
     }
-    Resampler resampler(ScaleAxisWeights(r.sourceWidth, r.destinationWidth),
-                        ScaleAxisWeights(r.sourceLines, r.destinationLines), r.sourceWidth, ch,
-                        [&](int k, float* row) {
-                            const uint8_t* src = r.source + size_t(k) * ss;
-                            for (size_t i = 0; i < size_t(r.sourceWidth) * size_t(ch); ++i) {
-                                Sample v;
-                                std::memcpy(&v, src + i * sizeof(Sample), sizeof(Sample));
-                                row[i] = float(v);
-                            }
-                        });
+    // The weights depend only on the sizes: a page's bands share one resampler.
+    const int32_t sizes[5] = {r.sourceWidth, r.sourceLines, r.destinationWidth, r.destinationLines, ch};
+    const bool deep = sizeof(Sample) == 2;
+    b.zoomSource = r.source;
+    b.zoomStride = ss;
+    if (!b.resampler || !std::equal(sizes, sizes + 5, b.zoomSizes) || b.zoomDeep != deep) {
+        b.resampler.reset();
+        FilterBuffers* buffers = &b;
+        const size_t samples = size_t(r.sourceWidth) * size_t(ch);
+        b.resampler = std::make_unique<Resampler>(
+            ScaleAxisWeights(r.sourceWidth, r.destinationWidth), ScaleAxisWeights(r.sourceLines, r.destinationLines),
+            r.sourceWidth, ch, [buffers, samples](int k, float* row) {
+                const uint8_t* src = buffers->zoomSource + size_t(k) * buffers->zoomStride;
+                for (size_t i = 0; i < samples; ++i) {
+                    Sample v;
+                    std::memcpy(&v, src + i * sizeof(Sample), sizeof(Sample));
+                    row[i] = float(v);
+                }
+            });
+        std::copy(sizes, sizes + 5, b.zoomSizes);
+        b.zoomDeep = deep;
+    } else {
+        b.resampler->Restart();
+    }
+    Resampler& resampler = *b.resampler;
     const float maxValue = float((1u << (8 * sizeof(Sample))) - 1);
     const float background[3] = {0, 0, 0};
-    std::vector<float> out(size_t(r.destinationWidth) * size_t(ch));
+    std::vector<float>& out = b.row;
+    out.resize(size_t(r.destinationWidth) * size_t(ch));
     for (int32_t j = 0; j < r.destinationLines; ++j) {
         resampler.Row(j, background, out.data());
         uint8_t* dst = r.destination + size_t(j) * ds;
@@ -99,6 +115,12 @@ void ZoomSamples(const FilterZoomRecord& r, const LayoutInfo& info, size_t ss, s
 }  // namespace
 
 bool ZoomBand(const FilterZoomRecord& r)
+{
+    FilterBuffers buffers;
+    return ZoomBand(r, buffers);
+}
+
+bool ZoomBand(const FilterZoomRecord& r, FilterBuffers& buffers)
 {
     LayoutInfo info;
     if (!r.source || !r.destination || !Describe(r.layout, info))
@@ -116,10 +138,10 @@ bool ZoomBand(const FilterZoomRecord& r)
     if (r.layout == kZoomGray16 && (r.sourceWidth != r.destinationWidth || r.sourceLines != r.destinationLines))
         return false;
     if (info.bitsPerPixel == 1)
-        ZoomBits(r, ss, ds);
+        ZoomBits(r, ss, ds, buffers.columns);
     else if (info.deep)
-        ZoomSamples<uint16_t>(r, info, ss, ds);
+        ZoomSamples<uint16_t>(r, info, ss, ds, buffers);
     else
-        ZoomSamples<uint8_t>(r, info, ss, ds);
+        ZoomSamples<uint8_t>(r, info, ss, ds, buffers);
     return true;
 }

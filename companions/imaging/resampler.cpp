@@ -71,6 +71,8 @@ Resampler::Resampler(AxisWeights x, AxisWeights y, int sourceWidth, int channels
     cacheIndex_.assign(slots, -1);
 }
 
+void Resampler::Restart() { std::fill(cacheIndex_.begin(), cacheIndex_.end(), -1); }
+
 const float* Resampler::HorizontalRow(int k)
 {
     const size_t slots = cacheIndex_.size();

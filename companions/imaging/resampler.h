@@ -43,6 +43,10 @@ public:
     // values. Rows are cheapest when asked in increasing order.
     void Row(int j, const float* background, float* out);
 
+    // Forgets the source rows already fetched: the next rows fetch anew
+    // (another band of the same size).
+    void Restart();
+
 private:
     const float* HorizontalRow(int k);
 

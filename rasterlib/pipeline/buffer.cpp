@@ -5,6 +5,8 @@
 #include <mutex>
 #include <new>
 
+#include "pipeline/process_lock.h"
+
 namespace {
 
 constexpr size_t kRecycleFrom = size_t(1) << 20;
@@ -20,8 +22,8 @@ struct KeptBlock {
     size_t capacity = 0;
 };
 
-std::mutex& kept_mutex() {
-    static std::mutex m;
+ProcessLock& kept_mutex() {
+    static ProcessLock m;
     return m;
 }
 KeptBlock g_kept[kKeptBlocks];
@@ -34,7 +36,7 @@ size_t kept_total() {
 
 // The smallest kept block that fits `bytes` without wasting more than half of it.
 uint8_t* take_kept(size_t bytes, size_t& capacity) {
-    std::lock_guard<std::mutex> lock(kept_mutex());
+    std::lock_guard<ProcessLock> lock(kept_mutex());
     KeptBlock* best = nullptr;
     for (KeptBlock& b : g_kept)
         if (b.data && b.capacity >= bytes && b.capacity / 2 <= bytes && (!best || b.capacity < best->capacity))
@@ -53,7 +55,7 @@ void keep(uint8_t* p, size_t capacity) {
     uint8_t* drop[kKeptBlocks + 1] = {};
     int dropped = 0;
     {
-        std::lock_guard<std::mutex> lock(kept_mutex());
+        std::lock_guard<ProcessLock> lock(kept_mutex());
         KeptBlock* slot = &g_kept[0];
         for (KeptBlock& b : g_kept)
             if (b.capacity < slot->capacity) slot = &b;
@@ -107,7 +109,7 @@ void RstBuffer::release() {
 void RstBuffer::release_kept() {
     KeptBlock blocks[kKeptBlocks];
     {
-        std::lock_guard<std::mutex> lock(kept_mutex());
+        std::lock_guard<ProcessLock> lock(kept_mutex());
         for (int i = 0; i < kKeptBlocks; ++i) {
             blocks[i] = g_kept[i];
             g_kept[i] = KeptBlock();
@@ -117,6 +119,6 @@ void RstBuffer::release_kept() {
 }
 
 size_t RstBuffer::kept_bytes() {
-    std::lock_guard<std::mutex> lock(kept_mutex());
+    std::lock_guard<ProcessLock> lock(kept_mutex());
     return kept_total();
 }

@@ -18,9 +18,12 @@ namespace {
 
 std::atomic<long> g_live_nodes{0};
 
-thread_local int t_end_depth = 0;
-thread_local RstRoot* t_pending_head = nullptr;
-thread_local RstRoot* t_pending_tail = nullptr;
+// Plain statics: the library runs on its caller's thread and its operations
+// never run concurrently, and a thread_local would make the posix-thread
+// runtime keep two semaphores per load of the DLL.
+int t_end_depth = 0;
+RstRoot* t_pending_head = nullptr;
+RstRoot* t_pending_tail = nullptr;
 
 bool contains(const std::vector<RstRoot*>& list, const RstRoot* node) {
     return std::find(list.begin(), list.end(), node) != list.end();

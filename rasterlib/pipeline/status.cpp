@@ -4,12 +4,14 @@
 #include <mutex>
 #include <new>
 
+#include "pipeline/process_lock.h"
+
 namespace {
 
 // Only the creation of the context is serialised; the exported operations must
 // not run concurrently anyway, since each destroys the context when it returns.
-std::mutex& context_mutex() {
-    static std::mutex m;
+ProcessLock& context_mutex() {
+    static ProcessLock m;
     return m;
 }
 
@@ -65,7 +67,7 @@ void RstContext::report(void* source, int& code, const char* message) {
 }
 
 RstContext* rst_get_context() {
-    std::lock_guard<std::mutex> lock(context_mutex());
+    std::lock_guard<ProcessLock> lock(context_mutex());
     if (g_context) return g_context;
     // Built directly: a failure here has no context to be reported to, and
     // reporting from inside would re-enter this lock.
@@ -82,7 +84,7 @@ RstContext* rst_get_context() {
 }
 
 void rst_destroy_context() {
-    std::lock_guard<std::mutex> lock(context_mutex());
+    std::lock_guard<ProcessLock> lock(context_mutex());
     delete g_context;
     g_context = nullptr;
 }

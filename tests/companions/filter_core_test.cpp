@@ -348,4 +348,77 @@ TEST(FilterNoise, IsolatedDotsAreRemovedAndLinesKept)
     EXPECT_EQ(band.row(0)[1], 0xFF);
 }
 
+// The library keeps its scratch memory from band to band. Bands whose sizes
+// change between calls (a page's last, shorter band; the next page in another
+// mode) must come out as with fresh memory, and stay inside their buffers.
+TEST(FilterBuffersReuse, BandsOfChangingSizesComeOutAsWithFreshMemory)
+{
+    struct Step {
+        const char* what;
+        int bits;
+        int width, lines;           // the band (for zooms, the source)
+        int outWidth, outLines;     // zooms only
+        int32_t zoomLayout;         // 0: fgf_Run, -1: noise reduction
+        int16_t kind;
+        int32_t type;
+        int sharpness;
+        int preview;
+    };
+    const Step steps[] = {
+        {"colour sharp", 24, 301, 40, 0, 0, 0, kKindColor, kProcessColor, 2, 0},
+        {"colour sharp, last band", 24, 301, 7, 0, 0, 0, kKindColor, kProcessColor, 2, 0},
+        {"grey soft, wider", 8, 517, 33, 0, 0, 0, kKindGray, kProcessGray, 3, 0},
+        {"preview of line art", 24, 97, 21, 0, 0, 0, kKindLineArt, kProcessBilevel, 0, 1},
+        {"preview of error diffusion", 24, 203, 9, 0, 0, 0, kKindErrorDiffusion, kProcessErrorDiffusion, 0, 1},
+        {"colour zoom down", 24, 640, 30, 427, 20, 0, kKindColor, 0, 0, 0},
+        {"colour zoom of two lines", 24, 640, 2, 427, 3, 0, kKindColor, 0, 0, 0},
+        {"colour zoom of two lines, next band", 24, 640, 2, 427, 3, 0, kKindColor, 0, 0, 0},
+        {"colour zoom down, last band", 24, 640, 9, 427, 6, 0, kKindColor, 0, 0, 0},
+        {"colour zoom up", 24, 200, 10, 301, 15, 0, kKindColor, 0, 0, 0},
+        {"48-bit zoom of the same sizes", 48, 200, 10, 301, 15, 0, kKindColor, 0, 0, 0},
+        {"grey zoom", 8, 999, 12, 500, 6, 0, kKindGray, 0, 0, 0},
+        {"line art zoom", 1, 1000, 9, 777, 9, 0, kKindLineArt, 0, 0, 0},
+        {"noise reduction", 1, 300, 17, 0, 0, -1, kKindLineArt, 0, 0, 0},
+        {"noise reduction, smaller", 1, 45, 3, 0, 0, -1, kKindLineArt, 0, 0, 0},
+    };
+    // The zoom steps name their layout by bits.
+    auto layoutOf = [](int bits) {
+        return bits == 1 ? kZoomLineArt : bits == 8 ? kZoomGray : bits == 24 ? kZoomColor : kZoomColor48;
+    };
+    FilterBuffers kept;
+    std::mt19937 random(11);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Band source(s.width, s.lines, s.bits);
+        for (size_t i = 0; i + 64 < source.bytes.size(); ++i)
+            source.bytes[i] = uint8_t(random());
+        const bool zoom = s.outWidth > 0;
+        Band outKept = zoom ? Band(s.outWidth, s.outLines, s.bits) : source;
+        Band outFresh = outKept;
+        Band sourceFresh = source;
+        if (zoom) {
+            FilterZoomRecord r = ZoomRecord(source, outKept, layoutOf(s.bits));
+            ASSERT_TRUE(ZoomBand(r, kept));
+            FilterBuffers fresh;
+            r = ZoomRecord(sourceFresh, outFresh, layoutOf(s.bits));
+            ASSERT_TRUE(ZoomBand(r, fresh));
+        } else if (s.zoomLayout < 0) {
+            ASSERT_TRUE(RemoveIsolatedDots(outKept.bytes.data(), s.width, s.lines, kept));
+            FilterBuffers fresh;
+            ASSERT_TRUE(RemoveIsolatedDots(outFresh.bytes.data(), s.width, s.lines, fresh));
+        } else {
+            FilterRunRecord r = RunRecord(outKept, s.kind, s.type);
+            r.parameters.sharpness = int16_t(s.sharpness);
+            r.preview = s.preview;
+            ASSERT_TRUE(RunFilter(r, kept));
+            FilterBuffers fresh;
+            r.source = r.destination = outFresh.bytes.data();
+            ASSERT_TRUE(RunFilter(r, fresh));
+        }
+        EXPECT_EQ(outKept.bytes, outFresh.bytes);
+        EXPECT_TRUE(outKept.guardIntact());
+        EXPECT_NE(outKept.bytes, source.bytes) << "the step changed something";
+    }
+}
+
 }  // namespace
