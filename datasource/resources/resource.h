@@ -156,4 +156,6 @@
 #define IDS_MSG_NO_ROTATION_FOR_MEMORY  5113
 #define IDS_ABOUT_PRODUCT               5120
 
+#include "ids_preview.h"
+
 #endif  // K240_RESOURCES_RESOURCE_H
