@@ -3,6 +3,12 @@
 #ifndef K240_RESOURCES_IDS_PREVIEW_H
 #define K240_RESOURCES_IDS_PREVIEW_H
 
+// The main dialog's hidden ruler corner (its client size gives the rulers'
+// thickness) and the two ruler placeholders the preview window covers.
+#define IDC_RULER_CORNER                1139
+#define IDC_RULER_HORIZONTAL            1185
+#define IDC_RULER_VERTICAL              1186
+
 // Tool buttons and the About button of the main dialog.
 #define IDB_ZOOMIN                      200
 #define IDB_ZOOMOUT                     201

@@ -5,7 +5,22 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "settings/scan_dialog_settings.h"
+
+// A preview image: a movable block holding a 40-byte bitmap information
+// header and 24-bit top-down pixels (negative height), the prescanned region
+// in area units, the size of the pixel data and the lines received so far.
+// UM_PREVIEWBAND carries a pointer to the descriptor of the raw image; the
+// preview window then owns the block and frees it on UM_PREVIEWRESET or when
+// it is destroyed.
+struct PreviewImage {
+    HGLOBAL image;
+    AreaRect rect;
+    uint32_t byteSize;
+    int32_t lines;
+};
 
 // Registers the window class "PrevCtl" of `module`. True when registered
 // (also when it already was).
@@ -13,8 +28,15 @@ bool RegisterPreviewWindowClass(HINSTANCE module);
 void UnregisterPreviewWindowClass(HINSTANCE module);
 
 // Creates the preview window in `dialog` over the rectangle of the ruler
-// placeholders, working on `settings` (stored in settings->previewWindow).
-// Null when it cannot be created.
+// placeholders, working on `settings` (stored in settings->previewWindow),
+// and starts the selection animation. Null when it cannot be created.
 HWND CreatePreviewWindow(HWND dialog, ScanDialogSettings* settings);
+
+// Fits the scroll bars to the page at the current zoom and paper source.
+void UpdatePreviewScrollBars(HWND preview);
+
+// The processed image shown by the window (null when there is none); valid
+// until the next UM_PREVIEWBAND, UM_REPROCESS or UM_PREVIEWRESET.
+const PreviewImage* PreviewProcessedImage(HWND preview);
 
 #endif  // K240_UI_PREVIEW_WINDOW_H
