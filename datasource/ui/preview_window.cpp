@@ -71,6 +71,31 @@ void DrawPreviewAreaFrame(HDC dc, const PreviewState& s, const PreviewLayout& la
     DeleteObject(pen);
 }
 
+// Stretches only the image rows under the clip box, so that a band repaints
+// its strip and not the whole image again.
+void StretchRows(HDC dc, const RECT& r, const uint8_t* block, int32_t width, int32_t lines)
+{
+    RECT clip;
+    const long height = r.bottom - r.top;
+    if (GetClipBox(dc, &clip) == NULLREGION || height <= 0 || r.right <= r.left) return;
+    int32_t first = 0, last = lines;
+    if (clip.top > r.top) first = static_cast<int32_t>(static_cast<long long>(clip.top - r.top) * lines / height) - 1;
+    if (clip.bottom < r.bottom)
+        last = static_cast<int32_t>((static_cast<long long>(clip.bottom - r.top) * lines + height - 1) / height) + 1;
+    first = std::max<int32_t>(0, first);
+    last = std::min(lines, last);
+    if (first >= last) return;
+    BITMAPINFOHEADER rows = *reinterpret_cast<const BITMAPINFOHEADER*>(block);
+    rows.biHeight = -(last - first);
+    rows.biSizeImage = 0;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    const int top = r.top + static_cast<int>(static_cast<long long>(first) * height / lines);
+    const int bottom = r.top + static_cast<int>(static_cast<long long>(last) * height / lines);
+    StretchDIBits(dc, r.left, top, r.right - r.left, bottom - top, 0, 0, width, last - first,
+                  block + 40 + size_t(first) * stride, reinterpret_cast<const BITMAPINFO*>(&rows), DIB_RGB_COLORS,
+                  SRCCOPY);
+}
+
 void DrawView(HDC dc, const PreviewState& s, const PreviewLayout& layout)
 {
     const int saved = SaveDC(dc);
@@ -83,8 +108,7 @@ void DrawView(HDC dc, const PreviewState& s, const PreviewLayout& layout)
         if (block) {
             SetStretchBltMode(dc, HALFTONE);
             SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, width, lines, block + 40,
-                          reinterpret_cast<const BITMAPINFO*>(block), DIB_RGB_COLORS, SRCCOPY);
+            StretchRows(dc, r, block, width, lines);
             GlobalUnlock(s.processed.image);
             ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
         }
@@ -95,12 +119,20 @@ void DrawView(HDC dc, const PreviewState& s, const PreviewLayout& layout)
     if (s.framesShown) DrawPreviewAreaFrame(dc, s, layout);
 }
 
-void PaintAll(HWND window, HDC dc, const PreviewState& s)
+bool Touches(const RECT& a, const RECT& b)
+{
+    RECT both;
+    return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+// Paints the parts of the window that meet `update`.
+void PaintAll(HWND window, HDC dc, const PreviewState& s, const RECT& update)
 {
     const PreviewLayout layout = CurrentPreviewLayout(window, s);
-    DrawRulerCorner(dc, layout, s.settings->displayUnit, s.pictures);
-    DrawRulers(dc, layout, *s.settings, s.scrollX, s.scrollY, s.pictures, s.guides);
-    DrawView(dc, s, layout);
+    if (Touches(update, layout.corner)) DrawRulerCorner(dc, layout, s.settings->displayUnit, s.pictures);
+    if (Touches(update, layout.horizontalRuler) || Touches(update, layout.verticalRuler))
+        DrawRulers(dc, layout, *s.settings, s.scrollX, s.scrollY, s.pictures, s.guides);
+    if (Touches(update, layout.view)) DrawView(dc, s, layout);
 }
 
 void OnPaint(HWND window, PreviewState* s)
@@ -108,7 +140,7 @@ void OnPaint(HWND window, PreviewState* s)
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (!dc) return;
-    PaintAll(window, dc, *s);
+    PaintAll(window, dc, *s, ps.rcPaint);
     EndPaint(window, &ps);
 }
 
@@ -117,6 +149,30 @@ void RepaintView(HWND window, const PreviewState& s, bool erase, bool now)
     const PreviewLayout layout = CurrentPreviewLayout(window, s);
     RedrawWindow(window, &layout.view, nullptr,
                  RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | (now ? RDW_UPDATENOW : 0));
+}
+
+// Repaints the lines that arrived since `shown` lines were painted (all of
+// the view when the band does not say), at once: the prescan runs on this thread.
+void RepaintBand(HWND window, PreviewState* s, int32_t shown)
+{
+    int32_t width, lines;
+    const PreviewLayout layout = CurrentPreviewLayout(window, *s);
+    if (!PreviewImageSize(s->processed, &width, &lines) || s->processed.lines <= shown ||
+        s->processed.lines > lines) {
+        s->shownLines = 0;
+        RedrawWindow(window, &layout.view, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return;
+    }
+    const AreaRect& a = s->processed.rect;
+    const int32_t from = a.top + static_cast<int32_t>(static_cast<long long>(shown) * (a.bottom - a.top) / lines);
+    const int32_t to =
+        a.top + static_cast<int32_t>(static_cast<long long>(s->processed.lines) * (a.bottom - a.top) / lines);
+    const AreaMapping map(layout, s->scrollX, s->scrollY);
+    RECT strip = map.ToClient(AreaRect{a.left, from, a.right, to});
+    InflateRect(&strip, 2, 2);
+    IntersectRect(&strip, &strip, &layout.view);
+    s->shownLines = s->processed.lines;
+    RedrawWindow(window, &strip, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 // ---- guides on the rulers --------------------------------------------------
@@ -395,6 +451,7 @@ LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, LPARAM lPar
     case UM_PREVIEWRESET:
         FreePreviewImage(&s->raw);
         FreePreviewImage(&s->processed);
+        s->shownLines = 0;
         return 0;
     case UM_PREVIEWBEGIN:
         StopSelectionAnimation();
@@ -406,8 +463,9 @@ LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, LPARAM lPar
     case UM_PREVIEWBAND: {
         const PreviewImage* band = reinterpret_cast<const PreviewImage*>(lParam);
         if (!band) return 0;
+        const int32_t shown = s->raw.image == band->image ? s->shownLines : 0;
         const bool taken = TakePreviewBand(&s->raw, &s->processed, *band);
-        RepaintView(window, *s, false, true);
+        RepaintBand(window, s, shown);
         return taken ? 1 : 0;
     }
     case UM_PREVIEWEND:
@@ -454,9 +512,12 @@ LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_PAINT:
         OnPaint(window, s);
         return 0;
-    case WM_PRINTCLIENT:
-        PaintAll(window, reinterpret_cast<HDC>(wParam), *s);
+    case WM_PRINTCLIENT: {
+        RECT client;
+        GetClientRect(window, &client);
+        PaintAll(window, reinterpret_cast<HDC>(wParam), *s, client);
         return 0;
+    }
     case WM_SIZE:
         UpdatePreviewScrollBars(window);
         return 0;

@@ -21,6 +21,7 @@ struct PreviewState {
     volatile LONG scrollY;
     PreviewImage raw;        // image null while there is none
     PreviewImage processed;
+    int32_t shownLines;      // lines of the raw image painted so far
     AreaRect prescanArea;    // last UM_SETPRESCANAREA, initially empty
     PreviewDrag drag;
     bool inverting;          // the area frame is drawn inverted during a drag
