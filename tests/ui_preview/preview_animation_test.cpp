@@ -4,6 +4,7 @@
 #include "ui_preview/preview_fixture.h"
 
 #include <mmsystem.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -127,13 +128,17 @@ TEST_F(PreviewWindowTest, DestroyingWhileTheTimerRunsLeavesNoTimer)
 
 struct Resources {
     DWORD gdi, user, handles;
+    SIZE_T memory;
 };
 
 Resources Count()
 {
     Resources r = {GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-                   GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), 0};
+                   GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), 0, 0};
     GetProcessHandleCount(GetCurrentProcess(), &r.handles);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) r.memory = memory.PagefileUsage;
     return r;
 }
 
@@ -156,6 +161,10 @@ TEST_F(PreviewWindowTest, FiftyCreateAndDestroyCyclesLeaveNothingBehind)
     const Resources before = Count();
     for (int i = 0; i < 50; ++i) cycle();
     const Resources after = Count();
+    // Each cycle holds about 1.5 MB of images: a leak of them would show at once.
+    EXPECT_LE(after.memory, before.memory + 1024 * 1024);
+    if (before.gdi == 0 && before.user == 0 && before.handles == 0)
+        GTEST_SKIP() << "this platform reports no GDI, user or handle counts (Wine 8 answers 0)";
     EXPECT_LE(after.gdi, before.gdi + 2);
     EXPECT_LE(after.user, before.user + 2);
     EXPECT_LE(after.handles, before.handles + 4);
