@@ -2,6 +2,8 @@
 // the processed image rebuilt from the settings.
 #include "ui_preview/preview_fixture.h"
 
+#include <cstring>
+
 #include "ui/dialog_messages.h"
 
 namespace {
@@ -168,6 +170,39 @@ TEST_F(PreviewImagesTest, BandsOfOnePrescanShareTheirBlock)
     EXPECT_EQ(SendMessageA(preview_, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&band_)), 1);
     settings_.area = {480, 480, 960, 960};
     EXPECT_EQ(Read(Request(UM_GETRAWCROP)).width, 20);
+}
+
+TEST_F(PreviewImagesTest, EachBandAppearsOnScreenAsItArrives)
+{
+    // A prescan block starts white; bands of 32 dark lines arrive into it.
+    const int width = 424, lines = 584, stride = (width * 3 + 3) & ~3;
+    PreviewImage image = {MakePreviewBlock(width, lines), kWholeGlass, uint32_t(stride * lines), 0};
+    uint8_t* p = static_cast<uint8_t*>(GlobalLock(image.image));
+    std::memset(p + 40, 0xFF, size_t(stride) * lines);
+    GlobalUnlock(image.image);
+    SendMessageA(preview_, UM_SETPRESCANAREA, 0, reinterpret_cast<LPARAM>(&image.rect));
+    SendMessageA(preview_, UM_PREVIEWBEGIN, 0, 0);
+    UpdateWindow(preview_);
+    auto shown = [&](int line) {
+        const POINT at = ToClient(5000, line * 24 + 12);
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(preview_, dc);
+        return c;
+    };
+    for (int band = 0; band < lines / 32; ++band) {
+        p = static_cast<uint8_t*>(GlobalLock(image.image));
+        for (int y = band * 32; y < band * 32 + 32; ++y) std::memset(p + 40 + size_t(y) * stride, 0x20, width * 3);
+        GlobalUnlock(image.image);
+        image.lines = band * 32 + 32;
+        ASSERT_EQ(SendMessageA(preview_, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&image)), 1);
+        // Without pumping: the band is painted before the message returns.
+        EXPECT_LT(GetRValue(shown(band * 32 + 16)), 0x40) << band;
+        if (band * 32 + 100 < lines) {
+            EXPECT_EQ(shown(band * 32 + 100), RGB(255, 255, 255)) << band;
+        }
+    }
+    SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
 }
 
 }  // namespace
