@@ -227,4 +227,49 @@ TEST_F(PreviewWindowTest, AClickOnTheRulerCornerPostsItsCommand)
     EXPECT_EQ(log_.cornerCommands, 1);
 }
 
+// The cursor the window sets where the pointer stands.
+HCURSOR CursorAt(HWND window, POINT p)
+{
+    POINT screen = p;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+}
+
+TEST_F(PreviewSelectionTest, CursorTellsWhatADragWouldDo)
+{
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    struct Case {
+        POINT at;
+        HCURSOR cursor;
+    };
+    const Case cases[] = {
+        {ToClient(3600, 3600), LoadCursorA(nullptr, IDC_SIZEALL)},
+        {ToClient(4800, 3600), LoadCursorA(nullptr, IDC_SIZEWE)},
+        {ToClient(3600, 2400), LoadCursorA(nullptr, IDC_SIZENS)},
+        {ToClient(4800, 4800), LoadCursorA(nullptr, IDC_SIZENWSE)},
+        {ToClient(4800, 2400), LoadCursorA(nullptr, IDC_SIZENESW)},
+        {ToClient(8000, 9000), LoadCursorA(self, MAKEINTRESOURCEA(250))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CursorAt(preview_, c.at), c.cursor) << c.at.x << "," << c.at.y;
+    settings_.previewTool = 1;
+    EXPECT_EQ(CursorAt(preview_, ToClient(8000, 9000)), LoadCursorA(self, MAKEINTRESOURCEA(211)));
+    settings_.previewTool = 2;
+    EXPECT_EQ(CursorAt(preview_, ToClient(8000, 9000)), LoadCursorA(self, MAKEINTRESOURCEA(210)));
+}
+
+TEST_F(PreviewSelectionTest, RulersShowAGuideAtThePointer)
+{
+    const POINT at = ToClient(6000, 7000);
+    const ClientPixels before = PaintedClient(preview_);
+    SendMessageA(preview_, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    const ClientPixels after = PaintedClient(preview_);
+    // A guide on the horizontal ruler at x and on the vertical one at y, nowhere else.
+    EXPECT_NE(after.At(at.x, 3), before.At(at.x, 3));
+    EXPECT_NE(after.At(3, at.y), before.At(3, at.y));
+    EXPECT_EQ(after.At(at.x + 3, 3), before.At(at.x + 3, 3));
+    EXPECT_EQ(after.At(3, at.y + 3), before.At(3, at.y + 3));
+}
+
 }  // namespace
