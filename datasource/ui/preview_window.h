@@ -12,9 +12,12 @@
 // A preview image: a movable block holding a 40-byte bitmap information
 // header and 24-bit top-down pixels (negative height), the prescanned region
 // in area units, the size of the pixel data and the lines received so far.
-// UM_PREVIEWBAND carries a pointer to the descriptor of the raw image; the
-// preview window then owns the block and frees it on UM_PREVIEWRESET or when
-// it is destroyed.
+// UM_PREVIEWBAND carries a pointer to the descriptor of the raw image (every
+// band of one prescan the same block, `lines` growing) and answers 1 when it
+// took the block: the preview window then owns it and frees it on
+// UM_PREVIEWRESET or when it is destroyed. A band answered 0 (a block that is
+// no 24-bit image of the size its header gives) stays the sender's.
+// UM_GETRAWCROP and UM_GETPROCESSEDCROP return a new block the caller frees.
 struct PreviewImage {
     HGLOBAL image;
     AreaRect rect;
@@ -35,8 +38,9 @@ HWND CreatePreviewWindow(HWND dialog, ScanDialogSettings* settings);
 // Fits the scroll bars to the page at the current zoom and paper source.
 void UpdatePreviewScrollBars(HWND preview);
 
-// The processed image shown by the window (null when there is none); valid
-// until the next UM_PREVIEWBAND, UM_REPROCESS or UM_PREVIEWRESET.
+// The processed image shown by the window (null when there is none), for
+// the Image Quality page; valid until the next UM_PREVIEWBAND, UM_REPROCESS,
+// UM_PREVIEWEND or UM_PREVIEWRESET.
 const PreviewImage* PreviewProcessedImage(HWND preview);
 
 #endif  // K240_UI_PREVIEW_WINDOW_H
