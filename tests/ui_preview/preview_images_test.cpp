@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "device/filter_binding.h"
 #include "ui/dialog_messages.h"
 
 namespace {
@@ -203,6 +204,25 @@ TEST_F(PreviewImagesTest, EachBandAppearsOnScreenAsItArrives)
         }
     }
     SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
+}
+
+// With the filter library loaded, as in the source, the processed image
+// carries the levels: a lowered input highlight brightens the preview.
+TEST_F(PreviewImagesTest, ProcessedImageCarriesTheLevels)
+{
+    ASSERT_TRUE(LoadFilterLibrary());
+    ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);
+    settings_.area = {4800, 4800, 5760, 5760};  // pixels from (200, 200)
+    for (LevelRecord& level : settings_.levels) level.inputHighlight = 128;
+    SendMessageA(preview_, UM_REPROCESS, 0, 0);
+    const CropPixels raw = Read(Request(UM_GETRAWCROP));
+    const CropPixels processed = Read(Request(UM_GETPROCESSEDCROP));
+    ReleaseFilterLibrary();
+    ASSERT_EQ(processed.width, raw.width);
+    ASSERT_GT(raw.width, 10);
+    EXPECT_EQ(raw.At(0, 0)[0], 200);
+    EXPECT_GT(processed.At(0, 0)[0], 240);  // 200 of 128 is past the highlight
+    EXPECT_GT(processed.At(0, 0)[2], 7);  // dark red brightened too
 }
 
 }  // namespace
