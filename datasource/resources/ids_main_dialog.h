@@ -11,12 +11,9 @@
 #define IDC_MAIN_TABS                   1135
 #define IDC_MAIN_ABOUT                  1136
 #define IDC_MAIN_HELP                   1137
-#define IDC_RULER_CORNER                1139
 #define IDC_READOUT_WIDTH               1144
 #define IDC_READOUT_HEIGHT              1145
 #define IDC_READOUT_SIZE                1146
-#define IDC_PREVIEW_PLACE_TOPLEFT       1150
-#define IDC_PREVIEW_PLACE_BOTTOMRIGHT   1151
 #define IDC_TOOL_SELECT                 1152
 #define IDC_TOOL_ZOOM_IN                1153
 #define IDC_TOOL_ZOOM_OUT               1154
@@ -30,18 +27,6 @@
 #define IDM_SCAN                        40011
 #define IDM_MINIMIZE                    40012
 
-// Pictures of the main dialog (drawn by the pictures resource file).
-#define IDB_TOOL_ZOOM_IN                200
-#define IDB_TOOL_ZOOM_OUT               201
-#define IDB_TOOL_ZOOM_OUT_OFF           202
-#define IDB_TOOL_ZOOM_IN_OFF            203
-#define IDB_TOOL_SELECT                 204
-#define IDB_TOOL_SELECT_ON              205
-#define IDB_TOOL_ZOOM_IN_ON             206
-#define IDB_TOOL_ZOOM_OUT_ON            207
-#define IDB_ABOUT_BUTTON                233
-#define IDI_MAIN_DIALOG                 235
-#define IDC_CURSOR_BUTTON               199
-#define IDC_CURSOR_DIALOG               250
+// The ruler corner and placeholders and every picture are in ids_preview.h.
 
 #endif  // K240_RESOURCES_IDS_MAIN_DIALOG_H

@@ -158,5 +158,6 @@
 
 #include "ids_main_dialog.h"
 #include "ids_pages.h"
+#include "ids_preview.h"
 
 #endif  // K240_RESOURCES_RESOURCE_H

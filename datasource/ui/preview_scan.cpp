@@ -7,6 +7,7 @@
 #include "settings/channel_statistics.h"
 #include "settings/settings_store.h"
 #include "ui/dialog_messages.h"
+#include "ui/preview_window.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ int RunPreviewScan(ScanDialogSettings* settings, const ScanSession* session, con
             done += uint32_t(size.cy);
             GlobalUnlock(block);
             if (preview) {
-                SendMessageA(preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(block));
-                handedOver = true;
+                PreviewImage band = {block, scratch->area, lineBytes * total, int32_t(done)};
+                if (SendMessageA(preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&band)))
+                    handedOver = true;
             }
             if (result == 0 && pump && !pump(context)) result = 3;
             pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);

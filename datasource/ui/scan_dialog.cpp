@@ -9,6 +9,7 @@
 #include <string>
 
 #include "resources/ids_main_dialog.h"
+#include "resources/ids_preview.h"
 #include "resources/resource.h"
 #include "settings/localized_text.h"
 #include "settings/settings_store.h"
@@ -80,7 +81,7 @@ HCURSOR SwapClassCursor(HWND window, HCURSOR cursor) {
 void SetCursors(HWND dialog, ScanDialogState* state) {
     HINSTANCE module = gScanDialog.host->module;
     HCURSOR button = LoadCursorA(module, MAKEINTRESOURCEA(IDC_CURSOR_BUTTON));
-    HCURSOR arrow = LoadCursorA(module, MAKEINTRESOURCEA(IDC_CURSOR_DIALOG));
+    HCURSOR arrow = LoadCursorA(module, MAKEINTRESOURCEA(IDC_CURSOR_SELECT));
     // The button and tab classes are shared with the application's windows:
     // their cursors are put back when the dialog goes.
     if (!button || !arrow) return;
@@ -170,7 +171,7 @@ BOOL OnInitDialog(HWND dialog, ScanDialogSettings* settings) {
     gScanDialog.window = dialog;
     state->tabs = GetDlgItem(dialog, IDC_MAIN_TABS);
 
-    HICON icon = LoadIconA(gScanDialog.host->module, MAKEINTRESOURCEA(IDI_MAIN_DIALOG));
+    HICON icon = LoadIconA(gScanDialog.host->module, MAKEINTRESOURCEA(IDI_SOURCE));
     if (icon) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SetCursors(dialog, state);
     FillUnitList(dialog, settings);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resources/ids_main_dialog.h"
+#include "resources/ids_preview.h"
 #include "resources/resource.h"
 #include "settings/localized_text.h"
 #include "ui/dialog_messages.h"
@@ -118,14 +119,14 @@ void OnUnitChosen(HWND dialog) {
 // Picture of an owner-drawn button by the current tool and zoom.
 int ButtonPicture(const ScanDialogSettings* s, int control) {
     switch (control) {
-        case IDC_TOOL_SELECT: return s->previewTool != 0 ? IDB_TOOL_SELECT : IDB_TOOL_SELECT_ON;
+        case IDC_TOOL_SELECT: return s->previewTool != 0 ? IDB_SELECT : IDB_SELECT_PUSHED;
         case IDC_TOOL_ZOOM_IN:
-            if (s->zoomPercent >= 800) return IDB_TOOL_ZOOM_IN_OFF;
-            return s->previewTool == 1 ? IDB_TOOL_ZOOM_IN_ON : IDB_TOOL_ZOOM_IN;
+            if (s->zoomPercent >= 800) return IDB_ZOOMIN_DISABLED;
+            return s->previewTool == 1 ? IDB_ZOOMIN_PUSHED : IDB_ZOOMIN;
         case IDC_TOOL_ZOOM_OUT:
-            if (s->zoomPercent <= 100) return IDB_TOOL_ZOOM_OUT_OFF;
-            return s->previewTool == 2 ? IDB_TOOL_ZOOM_OUT_ON : IDB_TOOL_ZOOM_OUT;
-        case IDC_MAIN_ABOUT: return IDB_ABOUT_BUTTON;
+            if (s->zoomPercent <= 100) return IDB_ZOOMOUT_DISABLED;
+            return s->previewTool == 2 ? IDB_ZOOMOUT_PUSHED : IDB_ZOOMOUT;
+        case IDC_MAIN_ABOUT: return IDB_ABOUT;
         default: return 0;
     }
 }
