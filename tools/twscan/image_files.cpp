@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -129,6 +130,15 @@ bool WriteWic(const Image& im, const std::string& path, const GUID& container, s
     return ok;
 }
 
+// A DIB holds whole pixels per metre, cut or rounded from whole dots per inch
+// by its writer (300 dpi is 11811.02): the whole dpi that count came from.
+double DpiFromPelsPerMeter(LONG pelsPerMeter)
+{
+    const double dpi = pelsPerMeter * 0.0254;
+    const double whole = std::floor(dpi + 0.5);
+    return std::fabs(whole / 0.0254 - pelsPerMeter) < 1.0 ? whole : dpi;
+}
+
 } // namespace
 
 bool ImageFromDib(const void* dib, size_t size, Image& out, std::string& error)
@@ -160,8 +170,8 @@ bool ImageFromDib(const void* dib, size_t size, Image& out, std::string& error)
     out.bitsPerPixel = bits;
     out.bgr = true;
     out.stride = stride;
-    out.dpiX = h.biXPelsPerMeter * 0.0254;
-    out.dpiY = h.biYPelsPerMeter * 0.0254;
+    out.dpiX = DpiFromPelsPerMeter(h.biXPelsPerMeter);
+    out.dpiY = DpiFromPelsPerMeter(h.biYPelsPerMeter);
     if (bits == 1) {
         RGBQUAD first;
         std::memcpy(&first, base + h.biSize, sizeof first);
