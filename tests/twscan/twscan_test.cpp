@@ -26,6 +26,16 @@ struct RunResult {
 // Runs twscan with the source beside it, collecting stdout and stderr.
 RunResult Twscan(const std::string& args)
 {
+    // Wine starts its desktop process with the first window of a session. A
+    // child starting it would hand it the output pipe, which then never
+    // closes: the desktop is started here, by the test, before any child.
+    static const bool desktopStarted = [] {
+        HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe)
+            DestroyWindow(probe);
+        return probe != nullptr;
+    }();
+    (void)desktopStarted;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     RunResult run;
@@ -46,11 +56,24 @@ RunResult Twscan(const std::string& args)
     BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
     CloseHandle(writeEnd);
     if (started) {
-        char buf[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got)
-            run.output.append(buf, got);
-        WaitForSingleObject(pi.hProcess, 300000);
+        // Output is taken while the child runs and until it ends, not until
+        // the pipe closes: a process the child starts may hold the pipe on.
+        const DWORD begin = GetTickCount();
+        for (;;) {
+            const bool ended = WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
+            char buf[4096];
+            DWORD available = 0, got = 0;
+            while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available &&
+                   ReadFile(readEnd, buf, available < sizeof buf ? available : DWORD(sizeof buf), &got, nullptr) && got)
+                run.output.append(buf, got);
+            if (ended)
+                break;
+            if (GetTickCount() - begin > 300000) {
+                run.output += "\n(twscan did not end within 300 s)";
+                TerminateProcess(pi.hProcess, 0xffffffff);
+                break;
+            }
+        }
         GetExitCodeProcess(pi.hProcess, &run.exitCode);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
@@ -137,9 +160,10 @@ private:
         auto* me = static_cast<DeviceMessageAnswerer*>(self);
         while (!me->stop_) {
             HWND box = FindWindowA("#32770", nullptr);
-            if (box) {
-                char text[512] = "";
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            char text[512] = "";
+            // A box is found as soon as it exists, maybe before its text:
+            // it is answered once the text is there.
+            if (box && GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
                 me->text_ = text;
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
             }

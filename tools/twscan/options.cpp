@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image_files.h"
 #include "twain/twain.h"
 
 static const char kHelp[] =
@@ -52,43 +53,6 @@ static bool ParseNumber(const char* s, double most, bool whole, double& v)
     char* end = nullptr;
     v = std::strtod(s, &end);
     return end != s && *end == 0 && std::isfinite(v) && v > 0 && v <= most && (!whole || v == std::floor(v));
-}
-
-// A page number field at `at`: "%d", "%Nd" or "%0Nd" (N up to two digits).
-// Its length, or 0 when the '%' there is an ordinary character.
-static size_t PageFieldAt(const std::string& pattern, size_t at, bool& zeros, int& width)
-{
-    size_t i = at + 1;
-    zeros = i < pattern.size() && pattern[i] == '0';
-    if (zeros)
-        ++i;
-    width = 0;
-    size_t digits = 0;
-    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9' && digits < 2) {
-        width = width * 10 + (pattern[i++] - '0');
-        ++digits;
-    }
-    return i < pattern.size() && pattern[i] == 'd' && (!zeros || digits) ? i + 1 - at : 0;
-}
-
-std::string PageFileName(const std::string& pattern, int page)
-{
-    std::string name;
-    for (size_t i = 0; i < pattern.size();) {
-        bool zeros = false;
-        int width = 0;
-        size_t field = pattern[i] == '%' ? PageFieldAt(pattern, i, zeros, width) : 0;
-        if (!field) {
-            name += pattern[i++];
-            continue;
-        }
-        std::string number = std::to_string(page);
-        if (number.size() < static_cast<size_t>(width))
-            name += std::string(width - number.size(), zeros ? '0' : ' ');
-        name += number;
-        i += field;
-    }
-    return name;
 }
 
 static bool HasPageField(const std::string& pattern)

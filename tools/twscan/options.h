@@ -20,7 +20,7 @@ struct ScanOptions {
     int feeder = -1;            // 1 feeder, 0 glass, -1 leave
     int count = -1;             // CAP_XFERCOUNT; -1 all
     XferMech mech = XferMech::Native;
-    std::string outPattern = "page-%03d.bmp"; // see PageFileName
+    std::string outPattern = "page-%03d.bmp"; // see PageFileName (image_files.h)
     bool progress = true;
     int timeoutSeconds = 120;
 };
@@ -28,8 +28,3 @@ struct ScanOptions {
 // Parses argv; prints help or an error and returns false when the program should stop.
 // exitCode receives 0 after --help and 2 after a usage error.
 bool ParseOptions(int argc, char** argv, ScanOptions& out, int& exitCode);
-
-// The file name of a page: each "%d", "%Nd" or "%0Nd" in the pattern becomes the
-// page number (at least N digits, padded with blanks or zeros); every other
-// character, '%' included, stays as it is.
-std::string PageFileName(const std::string& pattern, int page);
