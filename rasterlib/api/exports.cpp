@@ -13,6 +13,7 @@
 #include "color/transform_color_matrix.h"
 #include "geometry/deskew.h"
 #include "geometry/rotate90.h"
+#include "geometry/rotate90_block.h"
 #include "pipeline/raw_read.h"
 #include "pipeline/raw_write.h"
 #include "pixmill.h"
@@ -128,8 +129,10 @@ PIXMILL_EXPORT int32_t PIXMILL_CALL RotateImage90(void* buffer, int32_t width, i
         // changes nothing, so the swaps are left out.
         if (!add_reader(chain, buffer, image)) return false;
         // The rotation reads the whole source while it is created, so the
-        // writer may then overwrite the same buffer.
-        if (!chain.add(RstRotate90::create(chain.last(), angle, true))) return false;
+        // writer may then overwrite the same buffer. Blocks only where they
+        // fit the shape: both ways give the same bytes from a whole buffer.
+        const bool blocks = RstRotate90Block::fits(RstHeader(chain.last()));
+        if (!chain.add(RstRotate90::create(chain.last(), angle, blocks))) return false;
         if (!add_writer(chain, buffer)) return false;
         chain.drive();
         return true;

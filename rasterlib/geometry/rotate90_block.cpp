@@ -27,6 +27,8 @@ uint32_t max_block(uint32_t bits) { return bits == 1 ? 32 : 4096; }
 
 uint64_t round_up(uint64_t v, uint32_t b) { return (v + b - 1) / b * b; }
 
+uint32_t default_block(const RstHeader& h) { return h.bits_per_sample == 1 ? 32 : 200; }
+
 }  // namespace
 
 RstRotate90Block::RstRotate90Block(RstRead* upstream, int32_t angle, uint32_t block)
@@ -39,12 +41,16 @@ bool RstRotate90Block::accepts(const RstHeader& h, int32_t angle, uint32_t block
     return format && block >= min_block(h.bits_per_sample) && block <= max_block(h.bits_per_sample);
 }
 
+bool RstRotate90Block::fits(const RstHeader& h) {
+    return h.width >= default_block(h) && h.height >= default_block(h);
+}
+
 RstRead* RstRotate90Block::create(RstRead* upstream, int32_t angle) {
     if (!normalise(upstream, angle, "RstRotate90Block::create()")) return nullptr;
     if (angle == 0) return upstream;
     RstCreationGuard guard(upstream);
     RstHeader h(upstream);
-    uint32_t block = h.bits_per_sample == 1 ? 32 : 200;
+    uint32_t block = default_block(h);
     RstRead* node;
     if (!accepts(h, angle, block)) {
         node = RstRotate90::create(upstream, angle, false);

@@ -15,6 +15,10 @@ public:
     // Block checks: angle 90 or 270, raw lines, B within the member's bounds,
     // and 1 bit × 1 channel or 8 bits × 1 or 3 channels.
     static bool accepts(const RstHeader& h, int32_t angle, uint32_t block);
+    // Whether both sides are at least the block size of `create`. Sides are
+    // rounded up to whole blocks, so a shorter side would multiply the working
+    // memory (a 1,000,000 × 1 colour image turned as 1,000,000 × 200).
+    static bool fits(const RstHeader& h);
 
     bool initiate() override;
     int32_t read(void* line) override;

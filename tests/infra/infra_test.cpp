@@ -50,6 +50,4 @@ TEST(Infra, DeviceAndSrgbProfilesAreInstalledAndValid)
     CloseColorProfile(device);
     CloseColorProfile(srgb);
 }
-#else
-TEST(Infra, NativeBuildRuns) { SUCCEED(); }
 #endif

@@ -61,6 +61,11 @@ int BlueColumns(const BarPixels& bar) {
     return blue;
 }
 
+// Blue, or blue blended with white: blue the strongest channel.
+bool InBluesHue(COLORREF pixel) {
+    return GetBValue(pixel) > GetRValue(pixel) && GetBValue(pixel) > GetGValue(pixel);
+}
+
 class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,12 +130,17 @@ TEST_F(ProgressWindowTest, BarFillsTheDoneShare) {
     AdvanceProgress(50);
     bar = PaintedBar();
     EXPECT_EQ(BlueColumns(bar), bar.width * 25 / 100);
-    // The percentage is written blue over the white part.
-    bool textSeen = false;
+    // The percentage is written blue over the white part. Fonts are smoothed
+    // against the background, so its pixels are shades of blue on white, not
+    // one pure colour.
+    int textPixels = 0;
     for (int x = bar.width / 4 + 2; x < bar.width; ++x) {
-        textSeen |= bar.At(x, bar.height / 2) == RGB(0, 0, 255);
+        const COLORREF pixel = bar.At(x, bar.height / 2);
+        if (pixel == RGB(255, 255, 255)) continue;
+        ++textPixels;
+        EXPECT_TRUE(InBluesHue(pixel)) << "x " << x << ": " << std::hex << pixel;
     }
-    EXPECT_TRUE(textSeen);
+    EXPECT_GT(textPixels, 0) << "no text over the white part";
 
     AddToProgressTotal(200);  // 50 of 400: whole percents only
     bar = PaintedBar();

@@ -42,13 +42,18 @@ bool read_bmp(const std::vector<uint8_t>& f, Raster& image, std::string& error) 
     const bool top_down = raw_h < 0;
     const int32_t h = top_down ? -raw_h : raw_h;
     const size_t file_stride = ((size_t(w) * bpp + 31) / 32) * 4;
-    if (offset > f.size() || file_stride * size_t(h) > f.size() - offset) {
+    // The headers lie before the pixels, inside the file.
+    if (offset > f.size() || size_t(14) + info > offset) {
+        error = "BMP header is damaged";
+        return false;
+    }
+    if (file_stride * size_t(h) > f.size() - offset) {
         error = "BMP file is truncated";
         return false;
     }
     if (bpp != 24 && colours == 0) colours = 1u << bpp;
     const uint8_t* palette = &f[14 + info];
-    if (bpp != 24 && (colours > (1u << bpp) || 14 + info + size_t(colours) * 4 > offset)) {
+    if (bpp != 24 && (colours > (1u << bpp) || size_t(14) + info + size_t(colours) * 4 > offset)) {
         error = "BMP colour table is damaged";
         return false;
     }

@@ -1,7 +1,8 @@
 // pixmill: the library's six operations on image files.
 //
 // Exit codes: 0 done, 1 bad command line, 2 input unreadable or in a format the
-// operation refuses, 3 the operation failed, 4 the output could not be written.
+// operation refuses, 3 the operation failed (also for want of memory), 4 the
+// output could not be written.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ const char kUsageText[] =
     "  deskew     --box LEFT,TOP,WIDTH,HEIGHT [--corners TOP,LEFT]\n"
     "                                                           crop a document, straighten it, crop again;\n"
     "                                                           TOP/LEFT: where its corners touch the box's\n"
-    "                                                           top and left edges (default 0,HEIGHT: upright)\n"
+    "                                                           top and left edges (default 0,HEIGHT: upright);\n"
+    "                                                           the box must lie within the image\n"
     "  convert    --to TYPE [--bits 8|16] [--lab-encoding itu|cie]\n"
     "                                                           colour type conversion; TYPE: gray, gray-reverse,\n"
     "                                                           rgb, cmy, cmyk, ycbcr, hsl, lab, lstar. Writes PGM/PPM\n"
@@ -46,8 +49,8 @@ const char kUsageText[] =
     " and PNG files"
 #endif
     ";\nthe output format follows the output file's extension.\n"
-    "exit codes: 0 done, 1 bad command line, 2 unreadable or refused input, 3 operation failed,\n"
-    "            4 output not written\n";
+    "exit codes: 0 done, 1 bad command line, 2 unreadable or refused input, 3 operation failed\n"
+    "            (also for want of memory), 4 output not written\n";
 
 struct Options {
     std::string command;
@@ -169,6 +172,9 @@ int run(const Options& o) {
         if (angle % 180 != 0) std::swap(out.width, out.height);
         out.data.resize(out.stride() * size_t(out.height));
     } else {
+        if (box[0] < 0 || box[1] < 0 || int64_t(box[0]) + box[2] > in.width || int64_t(box[1]) + box[3] > in.height)
+            return refuse("deskew: the box must lie within the " + std::to_string(in.width) + " x " +
+                          std::to_string(in.height) + " image");
         // The most the final image can take: a (width + height) square.
         const int32_t side = box[2] + box[3];
         std::vector<uint8_t> buffer(Raster::stride_for(side, in.bits, in.channels) * size_t(side));
@@ -217,6 +223,11 @@ int main(int argc, char** argv) {
         }
     }
     if (o.command.empty()) return usage_error("no command given");
-    if (o.command == "convert") return RunConvert({o.values.begin(), o.values.end()}, o.files);
-    return run(o);
+    try {
+        if (o.command == "convert") return RunConvert({o.values.begin(), o.values.end()}, o.files);
+        return run(o);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "pixmill: not enough memory for this image\n");
+        return kFailed;
+    }
 }

@@ -66,6 +66,7 @@ bool read_png(const std::vector<uint8_t>& file, Raster& image, std::string& erro
     png_uint_32 w, h;
     int depth, type;
     png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
+    const size_t stored_bytes = size_t(png_get_rowbytes(png, info)) * h;
     const bool bilevel = type == PNG_COLOR_TYPE_GRAY && depth == 1;
     if (!bilevel) {
         png_set_strip_16(png);
@@ -78,10 +79,25 @@ bool read_png(const std::vector<uint8_t>& file, Raster& image, std::string& erro
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
-    image.allocate(int32_t(w), int32_t(h), bilevel ? 1 : 8, channels >= 3 ? 3 : 1);
+    image.allocate(int32_t(w), 0, bilevel ? 1 : 8, channels >= 3 ? 3 : 1);
     if (png_get_rowbytes(png, info) > image.stride()) png_error(png, "unexpected row size");
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 r = 0; r < h; ++r) png_read_row(png, image.row(int32_t(r)), nullptr);
+    if (passes > 1) {
+        // Every pass spans the whole image, so it is needed at once: believe
+        // the size only as far as the file could hold it (deflate packs at
+        // most 1032 bytes into one).
+        if (stored_bytes / 1032 > file.size()) png_error(png, "file is truncated");
+        image.allocate(image.width, int32_t(h), image.bits, image.channels);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 r = 0; r < h; ++r) png_read_row(png, image.row(int32_t(r)), nullptr);
+    } else {
+        // Rows are kept as they arrive: a size the data does not have costs
+        // nothing before the data runs out.
+        for (png_uint_32 r = 0; r < h; ++r) {
+            image.data.resize(image.stride() * (size_t(r) + 1));
+            image.height = int32_t(r + 1);
+            png_read_row(png, image.row(int32_t(r)), nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

@@ -51,12 +51,13 @@ bool read_pnm(const std::vector<uint8_t>& f, Raster& image, std::string& error) 
         return false;
     }
     const int32_t bits = kind == '4' ? 1 : 8, channels = kind == '6' ? 3 : 1;
-    image.allocate(int32_t(w), int32_t(h), bits, channels);
-    const size_t line = image.line_bytes();
+    // The data must all be there before the header's size is believed.
+    const size_t line = (size_t(w) * size_t(channels) * size_t(bits) + 7) / 8;
     if ((f.size() - pos) / line < size_t(h)) {
         error = "PNM file is truncated";
         return false;
     }
+    image.allocate(int32_t(w), int32_t(h), bits, channels);
     for (int32_t r = 0; r < image.height; ++r) {
         const uint8_t* src = &f[pos + line * size_t(r)];
         uint8_t* dst = image.row(r);

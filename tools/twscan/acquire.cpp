@@ -18,13 +18,6 @@ bool Report(TwainClient& client, const char* what, TW_UINT16 rc)
     return false;
 }
 
-std::string PagePath(const std::string& pattern, int page)
-{
-    char buf[MAX_PATH];
-    std::snprintf(buf, sizeof buf, pattern.c_str(), page);
-    return buf;
-}
-
 double Fix32(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
 
 TW_FIX32 ToFix32(double v)
@@ -37,12 +30,25 @@ TW_FIX32 ToFix32(double v)
 
 enum class Outcome { Done, Cancelled, Failed };
 
+// A cancel the user asked for comes without a condition; one with a condition
+// is the source refusing the page (a scan too large for it, a job that could
+// not start), reported as the failure it is.
+Outcome CancelOrRefusal(TwainClient& client, const char* what)
+{
+    TW_UINT16 cc = client.Condition();
+    if (cc == TWCC_SUCCESS)
+        return Outcome::Cancelled;
+    std::fprintf(stderr, "twscan: %s failed: %s, condition %s (%u)\n", what, ReturnCodeName(TWRC_CANCEL),
+                 ConditionName(cc), cc);
+    return Outcome::Failed;
+}
+
 Outcome NativeTransfer(TwainClient& client, Image& image)
 {
     TW_HANDLE dib = nullptr;
     TW_UINT16 rc = client.Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
     if (rc == TWRC_CANCEL)
-        return Outcome::Cancelled;
+        return CancelOrRefusal(client, "native transfer");
     if (rc != TWRC_XFERDONE) {
         Report(client, "native transfer", rc == TWRC_SUCCESS ? TW_UINT16(TWRC_FAILURE) : rc);
         if (dib)
@@ -79,7 +85,8 @@ Outcome MemoryTransfer(TwainClient& client, Image& image)
     image.stride = (static_cast<size_t>(image.width) * image.bitsPerPixel + 7) / 8;
     image.dpiX = Fix32(info.XResolution);
     image.dpiY = Fix32(info.YResolution);
-    image.rows.assign(image.stride * image.height, 0);
+    // Rows are kept as strips arrive: the announced size is only a claim, and
+    // a source may refuse the page before its first strip.
     TW_UINT32 bufferSize = setup.Preferred ? setup.Preferred : setup.MaxBufSize;
     if (bufferSize < setup.MinBufSize)
         bufferSize = setup.MinBufSize;
@@ -94,17 +101,17 @@ Outcome MemoryTransfer(TwainClient& client, Image& image)
         strip.Memory.TheMem = buffer.data();
         TW_UINT16 rc = client.Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
         if (rc == TWRC_CANCEL)
-            return Outcome::Cancelled;
+            return CancelOrRefusal(client, "memory transfer");
         if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
             Report(client, "memory transfer", rc);
             return Outcome::Failed;
         }
         if (strip.Rows && strip.BytesPerRow) {
             size_t end = static_cast<size_t>(strip.YOffset) + strip.Rows;
-            if (end > static_cast<size_t>(image.height)) { // a source that did not know the length
+            if (end > static_cast<size_t>(image.height)) // a source that did not know the length
                 image.height = static_cast<int>(end);
-                image.rows.resize(image.stride * image.height);
-            }
+            if (image.rows.size() < image.stride * end)
+                image.rows.resize(image.stride * end);
             for (TW_UINT32 r = 0; r < strip.Rows && (r + 1) * static_cast<size_t>(strip.BytesPerRow) <= buffer.size(); ++r)
                 std::memcpy(image.rows.data() + (strip.YOffset + r) * image.stride, buffer.data() + r * strip.BytesPerRow,
                             std::min<size_t>(image.stride, strip.BytesPerRow));
@@ -128,11 +135,14 @@ Outcome FileTransfer(TwainClient& client, const std::string& target, Image& imag
     if (!Report(client, "DAT_SETUPFILEXFER", client.Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup)))
         return Outcome::Failed;
     TW_UINT16 rc = client.Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
-    if (rc == TWRC_CANCEL)
-        return Outcome::Cancelled;
     if (rc != TWRC_XFERDONE) {
-        Report(client, "file transfer", rc == TWRC_SUCCESS ? TW_UINT16(TWRC_FAILURE) : rc);
-        return Outcome::Failed;
+        Outcome outcome = Outcome::Failed;
+        if (rc == TWRC_CANCEL)
+            outcome = CancelOrRefusal(client, "file transfer");
+        else
+            Report(client, "file transfer", rc == TWRC_SUCCESS ? TW_UINT16(TWRC_FAILURE) : rc);
+        DeleteFileA(full); // whatever the source began is no page
+        return outcome;
     }
     if (direct) {
         written = true;
@@ -217,13 +227,14 @@ int TransferPages(TwainClient& client, const ScanOptions& o, int& page)
 {
     for (;;) {
         ++page;
-        std::string path = PagePath(o.outPattern, page);
+        std::string path = PageFileName(o.outPattern, page);
         Image image;
         bool written = false;
         Outcome outcome = o.mech == XferMech::Native   ? NativeTransfer(client, image)
                           : o.mech == XferMech::Memory ? MemoryTransfer(client, image)
                                                        : FileTransfer(client, path, image, written);
         if (outcome == Outcome::Done && !written) {
+            image.rows.resize(image.stride * image.height); // rows the source never sent stay 0
             std::string error;
             if (!WriteImage(image, path, error)) {
                 std::fprintf(stderr, "twscan: %s\n", error.c_str());

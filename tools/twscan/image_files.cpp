@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -129,7 +130,53 @@ bool WriteWic(const Image& im, const std::string& path, const GUID& container, s
     return ok;
 }
 
+// A DIB holds whole pixels per metre, cut or rounded from whole dots per inch
+// by its writer (300 dpi is 11811.02): the whole dpi that count came from.
+double DpiFromPelsPerMeter(LONG pelsPerMeter)
+{
+    const double dpi = pelsPerMeter * 0.0254;
+    const double whole = std::floor(dpi + 0.5);
+    return std::fabs(whole / 0.0254 - pelsPerMeter) < 1.0 ? whole : dpi;
+}
+
+// A page number field at `at`: "%d", "%Nd" or "%0Nd" (N up to two digits).
+// Its length, or 0 when the '%' there is an ordinary character.
+size_t PageFieldAt(const std::string& pattern, size_t at, bool& zeros, int& width)
+{
+    size_t i = at + 1;
+    zeros = i < pattern.size() && pattern[i] == '0';
+    if (zeros)
+        ++i;
+    width = 0;
+    size_t digits = 0;
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9' && digits < 2) {
+        width = width * 10 + (pattern[i++] - '0');
+        ++digits;
+    }
+    return i < pattern.size() && pattern[i] == 'd' && (!zeros || digits) ? i + 1 - at : 0;
+}
+
 } // namespace
+
+std::string PageFileName(const std::string& pattern, int page)
+{
+    std::string name;
+    for (size_t i = 0; i < pattern.size();) {
+        bool zeros = false;
+        int width = 0;
+        size_t field = pattern[i] == '%' ? PageFieldAt(pattern, i, zeros, width) : 0;
+        if (!field) {
+            name += pattern[i++];
+            continue;
+        }
+        std::string number = std::to_string(page);
+        if (number.size() < static_cast<size_t>(width))
+            name += std::string(width - number.size(), zeros ? '0' : ' ');
+        name += number;
+        i += field;
+    }
+    return name;
+}
 
 bool ImageFromDib(const void* dib, size_t size, Image& out, std::string& error)
 {
@@ -160,8 +207,8 @@ bool ImageFromDib(const void* dib, size_t size, Image& out, std::string& error)
     out.bitsPerPixel = bits;
     out.bgr = true;
     out.stride = stride;
-    out.dpiX = h.biXPelsPerMeter * 0.0254;
-    out.dpiY = h.biYPelsPerMeter * 0.0254;
+    out.dpiX = DpiFromPelsPerMeter(h.biXPelsPerMeter);
+    out.dpiY = DpiFromPelsPerMeter(h.biYPelsPerMeter);
     if (bits == 1) {
         RGBQUAD first;
         std::memcpy(&first, base + h.biSize, sizeof first);

@@ -1,4 +1,4 @@
-// Images received from the source and written to BMP, PNG or TIFF files.
+// Images received from the source, written to BMP, PNG or TIFF files named after their page.
 #pragma once
 #include <windows.h>
 
@@ -21,3 +21,8 @@ struct Image {
 bool ImageFromDib(const void* dib, size_t size, Image& out, std::string& error);
 // Writes BMP, PNG or TIFF by the file name's extension.
 bool WriteImage(const Image& image, const std::string& path, std::string& error);
+
+// The file name of a page: each "%d", "%Nd" or "%0Nd" in the pattern becomes the
+// page number (at least N digits, padded with blanks or zeros); every other
+// character, '%' included, stays as it is.
+std::string PageFileName(const std::string& pattern, int page);

@@ -1,5 +1,6 @@
 // twscan: acquires pages from a TWAIN data source into image files.
 #include <cstdio>
+#include <new>
 
 #include "acquire.h"
 #include "capability_text.h"
@@ -14,7 +15,7 @@ static void PrintIdentity(const TW_IDENTITY& id)
                 id.Version.Info, id.ProtocolMajor, id.ProtocolMinor, static_cast<unsigned>(id.SupportedGroups));
 }
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     ScanOptions options;
     int exitCode = 0;
@@ -46,4 +47,14 @@ int main(int argc, char** argv)
     if (!NegotiateSettings(client, options))
         return 1;
     return options.showUi ? AcquireWithDialog(client, options) : AcquirePages(client, options);
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "twscan: out of memory\n");
+        return 1;
+    }
 }

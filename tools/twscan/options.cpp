@@ -1,10 +1,12 @@
 // Parsing of twscan's command line.
 #include "options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "image_files.h"
 #include "twain/twain.h"
 
 static const char kHelp[] =
@@ -21,14 +23,17 @@ static const char kHelp[] =
     "  --type bw|gray|rgb image type (ICAP_PIXELTYPE)\n"
     "  --bits N           bit depth (1, 8, 24, 48 ...; ICAP_BITDEPTH)\n"
     "  --bilevel threshold|diffusion   how black and white is made (ICAP_BITDEPTHREDUCTION)\n"
-    "  --dpi N            resolution in dots per inch\n"
+    "  --dpi N            resolution in dots per inch (below 32768)\n"
     "  --area L,T,R,B     scan area in inches from the top-left corner\n"
     "  --scale PCT        reduce or enlarge, in percent (ICAP_XSCALING/YSCALING, where offered)\n"
     "  --feeder | --glass paper source\n"
-    "  --count N          pages to transfer (default: all the source has)\n"
+    "  --count N          pages to transfer, 1 to 32767 (default: all the source has)\n"
     "  --xfer native|memory|file   transfer mechanism (default native)\n"
-    "  --out PATTERN      output file pattern with a printf page number (default page-%03d.bmp);\n"
-    "                     the extension picks the format: .bmp, .png or .tif (PNG and TIFF\n"
+    "  --out PATTERN      output file names (default page-%03d.bmp): %d stands for the page\n"
+    "                     number, %0Nd for at least N digits with zeros (%03d: 001), %Nd with\n"
+    "                     blanks; every other character, % included, is taken as it is.\n"
+    "                     Without a page number the pattern needs --count 1.\n"
+    "                     The extension picks the format: .bmp, .png or .tif (PNG and TIFF\n"
     "                     through Windows Imaging Component; 48-bit images need .png or .tif)\n"
     "  --no-progress      hide the source's progress window (CAP_INDICATORS false)\n"
     "  --timeout S        seconds to wait for the source to announce an image (default 120)\n"
@@ -47,11 +52,39 @@ static bool Fail(const char* what, const char* value, int& exitCode)
     return false;
 }
 
-static bool ParseNumber(const char* s, double& v)
+// A finite number above 0 and at most `most`; whole when `whole` is set.
+static bool ParseNumber(const char* s, double most, bool whole, double& v)
 {
     char* end = nullptr;
     v = std::strtod(s, &end);
-    return end != s && *end == 0;
+    return end != s && *end == 0 && std::isfinite(v) && v > 0 && v <= most && (!whole || v == std::floor(v));
+}
+
+static bool HasPageField(const std::string& pattern)
+{
+    return PageFileName(pattern, 1) != PageFileName(pattern, 2);
+}
+
+// The numeric options and the most each takes: resolutions travel as TW_FIX32
+// (whole part a signed 16-bit number), the page count as TW_INT16.
+struct Limit {
+    const char* name;
+    double most;
+    const char* mostText;
+    bool whole;
+};
+static const Limit kLimits[] = {
+    {"--bits", 65535, "65535", true},       {"--dpi", 32767.99, "32767.99", false},
+    {"--scale", 100000, "100000", true},    {"--count", 32767, "32767", true},
+    {"--timeout", 100000, "100000", true},
+};
+
+static const Limit* FindLimit(const char* option)
+{
+    for (const Limit& limit : kLimits)
+        if (!std::strcmp(option, limit.name))
+            return &limit;
+    return nullptr;
 }
 
 bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
@@ -132,10 +165,14 @@ bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
             if (o.area[2] <= o.area[0] || o.area[3] <= o.area[1] || o.area[0] < 0 || o.area[1] < 0)
                 return Fail("--area must have right > left >= 0 and bottom > top >= 0", v, exitCode);
             o.haveArea = true;
-        } else if (!std::strcmp(a, "--bits") || !std::strcmp(a, "--dpi") || !std::strcmp(a, "--scale") ||
-                   !std::strcmp(a, "--count") || !std::strcmp(a, "--timeout")) {
-            if (!value(v) || !ParseNumber(v, n) || n <= 0 || n > 100000)
-                return Fail("needs a positive number:", a, exitCode);
+        } else if (const Limit* limit = FindLimit(a)) {
+            if (!value(v))
+                return Fail("missing value for", a, exitCode);
+            if (!ParseNumber(v, limit->most, limit->whole, n)) {
+                std::string what = std::string(a) + " needs a " + (limit->whole ? "whole " : "") +
+                                   "positive number up to " + limit->mostText;
+                return Fail(what.c_str(), v, exitCode);
+            }
             if (a[2] == 'b')
                 o.bitDepth = static_cast<int>(n);
             else if (a[2] == 'd')
@@ -150,7 +187,8 @@ bool ParseOptions(int argc, char** argv, ScanOptions& o, int& exitCode)
             return Fail("unknown option", a, exitCode);
         }
     }
-    if (o.outPattern.find('%') == std::string::npos && o.count != 1)
-        o.outPattern.insert(o.outPattern.rfind('.') == std::string::npos ? o.outPattern.size() : o.outPattern.rfind('.'), "-%03d");
+    if (o.count != 1 && !HasPageField(o.outPattern))
+        return Fail("--out has no page number (%d or %03d) and more than one page may come (--count 1 allows it)",
+                    o.outPattern.c_str(), exitCode);
     return true;
 }

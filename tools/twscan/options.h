@@ -20,7 +20,7 @@ struct ScanOptions {
     int feeder = -1;            // 1 feeder, 0 glass, -1 leave
     int count = -1;             // CAP_XFERCOUNT; -1 all
     XferMech mech = XferMech::Native;
-    std::string outPattern = "page-%03d.bmp";
+    std::string outPattern = "page-%03d.bmp"; // see PageFileName (image_files.h)
     bool progress = true;
     int timeoutSeconds = 120;
     bool showUi = false;        // --ui: the source's dialog chooses and starts the scans
