@@ -79,7 +79,8 @@ public:
         size_t bytes = line.size() * 4;
         if (bytes > size_t(line_bytes_))
             bytes = size_t(line_bytes_);
-        std::memcpy(out, line.data(), bytes);
+        if (bytes)
+            std::memcpy(out, line.data(), bytes);
         const int32_t result = next_ < claimed_.size() ? claimed_[next_] : int32_t(line.size() * 4);
         ++next_;
         return result;

@@ -127,6 +127,16 @@ TEST_F(RunLengthTest, InvertWorkedValues) {
     }
 }
 
+// The complement has one run more than its line: a source whose line size
+// just fits its own lines must not make the inverter write past its own.
+TEST_F(RunLengthTest, InversionFitsItsLineSize) {
+    RstRead* node = RstPixelNotRLE::create(LineSource::create(rle_header(10, 1), {L({2, 3})}, 16));
+    ASSERT_TRUE(node);
+    EXPECT_GE(node->line_bytes(), rle1_bytes(10));
+    EXPECT_EQ(ReadLines(node), std::vector<Line>{L({0, 1, 4, 9})});
+    node->end();
+}
+
 TEST_F(RunLengthTest, RotateWorkedValues) {
     const struct {
         int32_t angle;
