@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "pipeline/buffer.h"
 #include "pipeline/node.h"
@@ -155,14 +156,42 @@ private:
 
 // --- quarter turns ----------------------------------------------------------
 
-// The runs of one output line, collected while the source is read.
+// A growable array of 32-bit integers in a recycled block: a rotation of the
+// next page of the same kind finds its memory already mapped.
+class RstRunStore {
+public:
+    uint32_t* data() const { return reinterpret_cast<uint32_t*>(buffer_.data()); }
+    size_t size() const { return size_; }
+    // Room for `ints` integers in all; false when memory is short.
+    bool reserve(size_t ints);
+    // Appends `n` integers (growing twofold); false when memory is short.
+    bool append(const uint32_t* v, size_t n) {
+        if (size_ + n > capacity_ && !reserve(size_ + n > 2 * capacity_ ? size_ + n : 2 * capacity_)) return false;
+        std::memcpy(data() + size_, v, n * 4);
+        size_ += n;
+        return true;
+    }
+    bool resize(size_t ints) {
+        if (ints > capacity_ && !reserve(ints)) return false;
+        size_ = ints;
+        return true;
+    }
+    void release() {
+        buffer_.release();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    RstBuffer buffer_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The runs of one output line: `count` integers (start, end, start, end, …)
+// from `first` on in the node's run store.
 struct RstEdgeVector {
-    uint32_t* pairs = nullptr;   // start, end, start, end, …
-    uint32_t count = 0;          // integers stored (two per run)
-    uint32_t capacity = 0;       // integers the array holds
-    uint32_t open_start = 0;
-    uint32_t open_last = 0;
-    bool open = false;
+    uint64_t first = 0;
+    uint32_t count = 0;
 };
 
 // 1-bit form 15 rotated by 90, 180 or 270 degrees (same mapping as the raw
@@ -174,7 +203,6 @@ public:
     // upstream or an angle that is no quarter turn: -2; not form 15 with
     // 1 bit and 1 channel: -3 ("RstRotate90RLE::create()").
     static RstRead* create(RstRead* upstream, int32_t angle);
-    ~RstRotate90RLE() override;
 
     void get_header(RstHeader& out) override;
     bool initiate() override;
@@ -186,16 +214,23 @@ public:
 private:
     RstRotate90RLE(RstRead* upstream, int32_t angle);
     bool collect();
-    bool collect_180(const uint8_t* line, int64_t runs, uint32_t y);
+    void collect_180(const uint8_t* line, int64_t runs, uint32_t y);
     void collect_quarter(const uint8_t* line, int64_t runs, uint32_t y);
-    void push(RstEdgeVector& v, uint32_t start, uint32_t last);
+    void close_run(uint32_t output_line, uint32_t start, uint32_t last);
+    bool sort_closed_runs();
     void mirror_all();
-    void free_edges();
 
     RstHeader header_;
     int32_t angle_;
     uint32_t output_width_ = 0;
     uint32_t output_height_ = 0;
     uint32_t next_line_ = 0;
-    RstEdgeVector* edge_list_ = nullptr;
+    std::vector<RstEdgeVector> edge_list_;
+    RstRunStore runs_;                    // the run store the edge vectors point into
+    // While turning by 90 or 270: per output line the open run (next_: its
+    // last position + 2, 0 for none; start_: its first position), and the
+    // closed runs as (output line, start, last) in the order they closed.
+    std::vector<uint32_t> open_next_;
+    std::vector<uint32_t> open_start_;
+    RstRunStore closed_;
 };

@@ -69,13 +69,20 @@ public:
     static RstRead* create(const RstHeader& h, std::vector<Line> lines, int32_t line_bytes,
                            std::vector<int32_t> claimed = {}) {
         RstNodeHolder<LineSource> holder(new LineSource(h, std::move(lines), line_bytes, std::move(claimed)));
+        holder.get()->lines_ = &holder.get()->owned_;
+        return rst_create_end(holder);
+    }
+    // Serves `lines` where they are (they must outlive the source).
+    static RstRead* borrowing(const RstHeader& h, const std::vector<Line>* lines, int32_t line_bytes) {
+        RstNodeHolder<LineSource> holder(new LineSource(h, {}, line_bytes, {}));
+        holder.get()->lines_ = lines;
         return rst_create_end(holder);
     }
     void get_header(RstHeader& out) override { out = header_; }
     int32_t read(void* out) override {
-        if (next_ >= lines_.size())
+        if (next_ >= lines_->size())
             return 0;
-        const Line& line = lines_[next_];
+        const Line& line = (*lines_)[next_];
         size_t bytes = line.size() * 4;
         if (bytes > size_t(line_bytes_))
             bytes = size_t(line_bytes_);
@@ -90,9 +97,10 @@ public:
 
 private:
     LineSource(const RstHeader& h, std::vector<Line> lines, int32_t line_bytes, std::vector<int32_t> claimed)
-        : header_(h), lines_(std::move(lines)), line_bytes_(line_bytes), claimed_(std::move(claimed)) {}
+        : header_(h), owned_(std::move(lines)), line_bytes_(line_bytes), claimed_(std::move(claimed)) {}
     RstHeader header_;
-    std::vector<Line> lines_;
+    std::vector<Line> owned_;
+    const std::vector<Line>* lines_ = nullptr;
     int32_t line_bytes_;
     std::vector<int32_t> claimed_;
     size_t next_ = 0;
