@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "bench_pages.h"
+#include "geometry/rotate90.h"
 #include "pixmill.h"
+#include "rasterlib_geometry/run_length_support.h"
 
 namespace {
 
@@ -140,9 +142,59 @@ void add_memcpy(const std::string& op, const PageSize& p, const Format& f) {
     });
 }
 
+// A text page in 1 bit (1 = ink): rows of strokes, about 13 % ink, the rest
+// white; as raw rows and as run-length lines.
+struct TextPage {
+    std::vector<uint8_t> rows;
+    std::vector<rst_rle_test::Line> lines;
+    size_t stride;
+    explicit TextPage(const PageSize& p) : stride(page_stride(p.width, 1, 1)) {
+        rows.assign(stride * size_t(p.height), 0);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if ((y / 40) % 3 == 0 && (x / 7 + y / 5) % 5 < 2) rows[stride * size_t(y) + x / 8] |= uint8_t(0x80 >> (x % 8));
+        lines = rst_rle_test::encode_rle1(rows.data(), uint32_t(p.width), uint32_t(p.height), stride);
+    }
+};
+
+// Quarter turn of the text page: pixmill's run-length node (lines served from
+// memory, every output line read) beside Leptonica's 1-bit rotation.
+void add_rle_rotation(const PageSize& p) {
+    auto page = std::make_shared<TextPage>(p);
+    add("rotate90rle", "pixmill", p, kBits, 0, [=](benchmark::State&) {
+        auto out = std::make_shared<std::vector<uint8_t>>();
+        return Body([=](Buffers&) {
+            const RstHeader h = rst_rle_test::rle_header(uint32_t(p.width), uint32_t(p.height));
+            RstRead* src = rst_rle_test::LineSource::borrowing(h, &page->lines, rst_rle_test::rle1_bytes(uint32_t(p.width)));
+            RstRead* node = RstRotate90::create(src, 90, true);
+            out->resize(size_t(node->line_bytes()));
+            while (node->read(out->data()) != 0) {
+            }
+            node->end();
+        });
+    });
+    add("rotate90rle", "leptonica", p, kBits, 0, [=](benchmark::State&) {
+        std::shared_ptr<PIX> pix(pixCreateNoInit(p.width, p.height, 1), [](PIX* x) { pixDestroy(&x); });
+        l_uint32* data = pixGetData(pix.get());
+        const int wpl = pixGetWpl(pix.get());
+        for (int32_t y = 0; y < p.height; ++y)
+            std::memcpy(data + size_t(y) * wpl, page->rows.data() + page->stride * size_t(y), page->stride);
+        // Leptonica keeps 32-bit words in host order: its rows are byte-swapped.
+        pixEndianByteSwap(pix.get());
+        return Body([=](Buffers&) {
+            PIX* r = pixRotate90(pix.get(), 1);
+            pixDestroy(&r);
+        });
+    });
+    add("rotate90rle", "memcpy", p, kBits, page->rows.size(), [=](benchmark::State&) {
+        return Body([=](Buffers& b) { std::memcpy(b.out, page->rows.data(), page->rows.size()); });
+    });
+}
+
 void register_all() {
     for (const PageSize* page : {&kA4_300, &kA4_600}) {
         const PageSize p = *page;
+        add_rle_rotation(p);
         // Rotation by 90, in place for pixmill (the dimensions alternate).
         for (const Format& f : {kGrey, kColour, kBits}) {
             add("rotate90", "pixmill", p, f, 0, [=](benchmark::State&) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "geometry/run_length.h"
 #include "pipeline/status.h"
 
 // --- RstClipWidth ----------------------------------------------------------
@@ -27,6 +28,12 @@ RstRead* RstClipWidth::create(RstRead* upstream, uint32_t left, uint32_t width) 
     if (left == 0 && width >= h.width) {
         guard.disarm();
         return upstream;
+    }
+    if (h.line_format == RST_LINE_RLE1 && h.bits_per_sample == 1 && h.samples_per_pixel == 1) {
+        RstRead* node = RstClipWidthRLE::create(upstream, left, width);
+        if (node)
+            guard.disarm();
+        return node;
     }
     const uint32_t bits = h.bits_per_sample;
     int32_t code = RST_OK;
@@ -173,6 +180,11 @@ void RstClipHeight::reset() {
 // --- RstClip ---------------------------------------------------------------
 
 RstRead* RstClip::create(RstRead* upstream, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    if (upstream) {
+        const uint32_t form = RstHeader(upstream).line_format;
+        if (form == RST_LINE_RLE1 || form == RST_LINE_RLEN)
+            return rst_clip_run_length(upstream, left, top, width, height);
+    }
     RstCreationGuard guard(upstream);
     RstRead* rows = RstClipHeight::create(upstream, top, height);
     if (!rows)

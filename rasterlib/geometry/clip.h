@@ -11,7 +11,8 @@ class RstClipWidth : public RstProcess {
 public:
     // Keeps pixels left ... left + width - 1 (cut at the image's right edge).
     // The upstream itself when left is 0 and width covers the image. Null
-    // upstream, width 0 or left beyond the image: -2; run-length lines: -3;
+    // upstream, width 0 or left beyond the image: -2; 1-bit run-length lines
+    // go to RstClipWidthRLE, other run-length lines: -3;
     // bits other than 1, 8, 16, 32 and 64: -50.
     static RstRead* create(RstRead* upstream, uint32_t left, uint32_t width);
 
@@ -82,6 +83,7 @@ private:
 
 class RstClip {
 public:
-    // RstClipHeight then RstClipWidth; on failure the caller still owns the upstream.
+    // RstClipHeight then RstClipWidth (run-length images: the run-length
+    // clippers); on failure the caller still owns the upstream.
     static RstRead* create(RstRead* upstream, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geometry/rotate90_block.h"
+#include "geometry/run_length.h"
 #include "pipeline/status.h"
 
 namespace {
@@ -39,9 +40,11 @@ RstRead* RstRotate90::create(RstRead* upstream, int32_t angle, bool prefer_block
     RstHeader h(upstream);
     RstRead* node = nullptr;
     if (h.line_format == RST_LINE_RLE1) {
-        // Run-length images have their own rotation node, not part of this library.
-        rst_report(RST_E_COLOR_COMBINATION, "RstRotate90::create()");
-        return nullptr;
+        // Run-length images are turned without expanding their runs.
+        node = RstRotate90RLE::create(upstream, angle);
+        if (node)
+            guard.disarm();
+        return node;
     }
     if (prefer_blocks && RstRotate90Block::accepts(h, angle, h.bits_per_sample == 1 ? 32 : 200)) {
         node = RstRotate90Block::create(upstream, angle);

@@ -18,7 +18,8 @@ public:
     // Angle normalised into 0…359; not a multiple of 90 or no upstream: -2.
     // 0 returns the upstream itself. Blocks are used when preferred and the
     // format allows (90 and 270; 1 bit or 8 bits with 1 or 3 channels).
-    // Unsupported formats: -50 "RstRotate90::create()".
+    // 1-bit run-length images go to RstRotate90RLE. Unsupported formats: -50
+    // "RstRotate90::create()".
     static RstRead* create(RstRead* upstream, int32_t angle, bool prefer_blocks);
 
     void get_header(RstHeader& out) override { out = header_; }

@@ -88,9 +88,14 @@ bool RstRotate90Block::initiate() {
     // Grey tiles are turned into a small scratch tile and copied out row by
     // row: writing the transposed blocks straight into the whole image would
     // touch B rows far apart for every 8 or 16 bytes.
-    const bool via_scratch = pixel_bits == 8;
+    // Colour tiles too, and their rows go out with streaming stores: the
+    // rotated image is far larger than the caches, and reading each of its
+    // lines before overwriting it cost more than the turn itself.
+    const bool via_scratch = pixel_bits == 8 || pixel_bits == 24;
+    const bool streaming = pixel_bits == 24;
+    const size_t tile_row = size_t(b) * pixel_bits / 8;
     RstBuffer scratch;
-    if ((!direct && !spill.allocate(uint64_t(up_line))) || (via_scratch && !scratch.allocate(uint64_t(b) * b))) {
+    if ((!direct && !spill.allocate(uint64_t(up_line))) || (via_scratch && !scratch.allocate(uint64_t(b) * tile_row))) {
         rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
         return false;
     }
@@ -141,15 +146,20 @@ bool RstRotate90Block::initiate() {
                 kernel(args);
                 continue;
             }
-            uint8_t* place = args.dst + args.dst_x;
+            uint8_t* place = args.dst + size_t(args.dst_x) * pixel_bits / 8;
             args.dst = scratch.data();
-            args.dst_pitch = b;
+            args.dst_pitch = tile_row;
             args.dst_x = 0;
             kernel(args);
-            for (uint32_t r = 0; r < b; ++r)
-                std::memcpy(place + size_t(r) * row_pitch_, scratch.data() + size_t(r) * b, b);
+            for (uint32_t r = 0; r < b; ++r) {
+                if (streaming)
+                    rot_copy_streaming(place + size_t(r) * row_pitch_, scratch.data() + size_t(r) * tile_row, tile_row);
+                else
+                    std::memcpy(place + size_t(r) * row_pitch_, scratch.data() + size_t(r) * tile_row, tile_row);
+            }
         }
     }
+    if (streaming) rot_copy_streaming_done();
     first_row_ = rotated_.data() + (angle_ == 90 ? 0 : size_t(wp - w) * row_pitch_);
     image_.release();   // the strip is no longer needed
     return true;

@@ -32,3 +32,10 @@ void rot_tile_bits_270_ref(const RotateTileArgs& a);
 // The kernel for this format, angle and block size: a fast one when there is
 // one for them (and `allow_fast`), else a reference wrapper.
 RotateTileFn rot_tile_kernel(int bits_per_pixel, int angle, uint32_t block, bool allow_fast);
+
+// Copies `bytes` bytes, whole 64-byte lines of the destination with streaming
+// stores (the lines are not read first and bypass the caches), the partial
+// lines at either end with plain stores. Call rot_copy_streaming_done before
+// the destination is read.
+void rot_copy_streaming(uint8_t* dst, const uint8_t* src, size_t bytes);
+void rot_copy_streaming_done();

@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -205,16 +206,120 @@ void pixels3_sse2(const RotateTileArgs& a) {
 }
 #endif
 
+// Three-byte pixels in 8 × 8 blocks (AVX2): each source row's 8 pixels are
+// spread to 32-bit lanes, the block is transposed as 32-bit elements, and each
+// output row's 8 pixels are packed back to 24 bytes and stored exactly. Loads
+// read 8 bytes past a block's last pixel. Output rows are filled one after
+// the other (8 at a time), so the rotated image is written in whole lines.
+#if defined(__SSE2__)
+__attribute__((target("avx2"), always_inline)) inline __m256i load_pixels3x8(const uint8_t* p) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // Lane 0: bytes 0-15, lane 1: bytes 12-27; pixels 0-3 and 4-7 each start a lane.
+    const __m256i lanes = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,   //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(lanes, spread);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void store_pixels3x8(uint8_t* d, __m256i v) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,   //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack),
+                                                       _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+}
+
+// Rows r[0..7] of eight 32-bit elements in; out[k] = column k.
+__attribute__((target("avx2"), always_inline)) inline void transpose8x8_32(const __m256i r[8], __m256i out[8]) {
+    __m256i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_epi32(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_epi32(r[2 * k], r[2 * k + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {   // rows 4h … 4h+3
+        u[4 * h + 0] = _mm256_unpacklo_epi64(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = _mm256_unpackhi_epi64(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = _mm256_unpacklo_epi64(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm256_unpackhi_epi64(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[k] = _mm256_permute2x128_si256(u[k], u[4 + k], 0x20);
+        out[k + 4] = _mm256_permute2x128_si256(u[k], u[4 + k], 0x31);
+    }
+}
+
+template <bool Ninety>
+__attribute__((target("avx2"))) void pixels3_avx2(const RotateTileArgs& a) {
+    const uint32_t b = a.block;
+    const uint8_t* s0 = a.src + size_t(a.src_x) * 3;
+    for (uint32_t c = 0; c < b; c += 8) {
+        uint8_t* d[8];
+        for (uint32_t k = 0; k < 8; ++k)
+            d[k] = a.dst + size_t(Ninety ? c + k : b - 1 - c - k) * a.dst_pitch + size_t(a.dst_x) * 3;
+        for (uint32_t i = 0; i < b; i += 8) {
+            __m256i r[8], col[8];
+            // 90: source rows i+7 … i become output pixels B-8-i … B-1-i;
+            // 270: rows i … i+7 become pixels i … i+7.
+            for (uint32_t k = 0; k < 8; ++k)
+                r[k] = load_pixels3x8(s0 + size_t(Ninety ? i + 7 - k : i + k) * a.src_pitch + size_t(c) * 3);
+            transpose8x8_32(r, col);
+            const size_t at = size_t(Ninety ? b - 8 - i : i) * 3;
+            for (uint32_t k = 0; k < 8; ++k) store_pixels3x8(d[k] + at, col[k]);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
-RotateTileFn rot_tile_kernel_fast(int bits_per_pixel, int angle, uint32_t block) {
+void rot_copy_streaming(uint8_t* dst, const uint8_t* src, size_t bytes) {
+#if defined(__SSE2__)
+    const size_t head = size_t(-reinterpret_cast<uintptr_t>(dst)) & 63;
+    if (bytes < head + 64) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    std::memcpy(dst, src, head);
+    size_t at = head;
+    for (; at + 64 <= bytes; at += 64) {
+        const __m128i* s = reinterpret_cast<const __m128i*>(src + at);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + at);
+        const __m128i v0 = _mm_loadu_si128(s), v1 = _mm_loadu_si128(s + 1);
+        const __m128i v2 = _mm_loadu_si128(s + 2), v3 = _mm_loadu_si128(s + 3);
+        _mm_stream_si128(d, v0);
+        _mm_stream_si128(d + 1, v1);
+        _mm_stream_si128(d + 2, v2);
+        _mm_stream_si128(d + 3, v3);
+    }
+    std::memcpy(dst + at, src + at, bytes - at);
+#else
+    std::memcpy(dst, src, bytes);
+#endif
+}
+
+void rot_copy_streaming_done() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+std::vector<RotateTileFn> rot_tile_kernels_fast(int bits_per_pixel, int angle, uint32_t block) {
+    std::vector<RotateTileFn> kernels;
     if (bits_per_pixel == 1) {
-        if (block != 32) return nullptr;
-        return angle == 90 ? bits_90_32 : bits_270_32;
+        if (block == 32) kernels.push_back(angle == 90 ? bits_90_32 : bits_270_32);
+        return kernels;
     }
 #if defined(__SSE2__)
-    if (bits_per_pixel == 24 && block % 4 == 0) return angle == 90 ? pixels3_sse2<true> : pixels3_sse2<false>;
-    if (bits_per_pixel == 8 && block % 8 == 0) return angle == 90 ? bytes_sse2<true> : bytes_sse2<false>;
+    if (bits_per_pixel == 24 && block % 8 == 0 && __builtin_cpu_supports("avx2"))
+        kernels.push_back(angle == 90 ? pixels3_avx2<true> : pixels3_avx2<false>);
+    if (bits_per_pixel == 24 && block % 4 == 0) kernels.push_back(angle == 90 ? pixels3_sse2<true> : pixels3_sse2<false>);
+    if (bits_per_pixel == 8 && block % 8 == 0) kernels.push_back(angle == 90 ? bytes_sse2<true> : bytes_sse2<false>);
 #endif
-    return nullptr;
+    return kernels;
+}
+
+RotateTileFn rot_tile_kernel_fast(int bits_per_pixel, int angle, uint32_t block) {
+    const std::vector<RotateTileFn> kernels = rot_tile_kernels_fast(bits_per_pixel, angle, block);
+    return kernels.empty() ? nullptr : kernels.front();
 }

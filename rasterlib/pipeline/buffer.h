@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 class RstBuffer {
 public:
@@ -22,6 +23,14 @@ public:
     // the size cannot be addressed or memory is short.
     bool allocate(uint64_t bytes);
     void release();
+
+    // Exchanges the blocks of two buffers (growing a buffer keeps the old
+    // block until its content is copied).
+    void swap(RstBuffer& other) {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }

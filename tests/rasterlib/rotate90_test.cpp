@@ -7,6 +7,7 @@
 #include "geometry/rotate90.h"
 #include "geometry/rotate90_block.h"
 #include "geometry/rotate90_tiles.h"
+#include "geometry/rotate90_tiles_fast.h"
 
 using namespace rst_test;
 
@@ -139,21 +140,41 @@ TEST_F(Rotate90, FastTileKernelsEqualTheReference) {
         for (int angle : {90, 270}) {
             for (uint32_t block : {8u, 12u, 24u, 32u, 40u, 200u}) {
                 if (bpp == 1 && block > 32) continue;
-                RotateTileFn fast = rot_tile_kernel(bpp, angle, block, true);
+                // The chosen kernel and every other one this processor runs.
+                std::vector<RotateTileFn> fast = rot_tile_kernels_fast(bpp, angle, block);
+                fast.push_back(rot_tile_kernel(bpp, angle, block, true));
                 RotateTileFn ref = rot_tile_kernel(bpp, angle, block, false);
                 const size_t src_pitch = (size_t(block) * 2 * bpp + 7) / 8 + 3;   // odd pitches: unaligned rows
                 const size_t dst_pitch = (size_t(block) * 2 * bpp + 7) / 8 + 5;
                 std::vector<uint8_t> src(src_pitch * block + 1 + 16);   // fast kernels may read 16 bytes on
                 for (auto& b : src) b = uint8_t(rng());
-                std::vector<uint8_t> a(dst_pitch * block + 1, 0x5a), b = a;
-                RotateTileArgs args{src.data() + 1, src_pitch, block, a.data() + 1, dst_pitch, block, block};
-                fast(args);
-                args.dst = b.data() + 1;
-                ref(args);
-                EXPECT_EQ(a, b) << bpp << " bpp, " << angle << ", block " << block;
+                for (size_t v = 0; v < fast.size(); ++v) {
+                    std::vector<uint8_t> a(dst_pitch * block + 1, 0x5a), b = a;
+                    RotateTileArgs args{src.data() + 1, src_pitch, block, a.data() + 1, dst_pitch, block, block};
+                    fast[v](args);
+                    args.dst = b.data() + 1;
+                    ref(args);
+                    EXPECT_EQ(a, b) << bpp << " bpp, " << angle << ", block " << block << ", kernel " << v;
+                }
             }
         }
     }
+}
+
+TEST_F(Rotate90, StreamingCopyEqualsMemcpy) {
+    std::vector<uint8_t> src(1200);
+    for (auto& b : src) b = uint8_t(rng());
+    for (size_t offset : {0u, 1u, 15u, 16u, 63u, 64u})
+        for (size_t bytes : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 600u, 1000u}) {
+            std::vector<uint8_t> a(1200 + 128, 0x5a), b = a;
+            // Destinations at every alignment within a line.
+            uint8_t* base = a.data() + (64 - reinterpret_cast<uintptr_t>(a.data()) % 64) % 64;
+            uint8_t* other = b.data() + (base - a.data());
+            rot_copy_streaming(base + offset, src.data() + 3, bytes);
+            rot_copy_streaming_done();
+            std::memcpy(other + offset, src.data() + 3, bytes);
+            EXPECT_EQ(a, b) << offset << " " << bytes;
+        }
 }
 
 TEST_F(Rotate90, ShortUpstreamFailsLineBufferedRotationButNotBlocks) {
