@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "geometry/run_length.h"
 #include "pipeline/raw_read.h"
 #include "pipeline/status.h"
 
@@ -43,9 +44,10 @@ RstRead* RstPixelNot::create(RstRead* upstream) {
         return nullptr;
     }
     if (h.line_format == RST_LINE_RLE1) {
-        // Run-length lines are inverted by RstPixelNotRLE, wired in with the run-length nodes.
-        rst_report(RST_E_COLOR_COMBINATION, kCreate);
-        return nullptr;
+        // Run-length lines are inverted without expanding their runs.
+        RstRead* node = RstPixelNotRLE::create(upstream);
+        if (node) guard.disarm();
+        return node;
     }
     return rst_create_end(new (std::nothrow) RstPixelNot(upstream), guard);
 }

@@ -118,12 +118,15 @@ TEST_F(ChannelOpsTest, PixelNotRefusals) {
     rle.bits_per_sample = 1;
     RstHeader rlen = rst_test::HeaderOf(gray);
     rlen.line_format = RST_LINE_RLEN;
-    // Run-length lines of 1-bit images go to RstPixelNotRLE, which the
-    // run-length nodes provide.
-    for (const RstHeader& h : {mapped, rle, rlen})
+    for (const RstHeader& h : {mapped, rlen})
         EXPECT_EQ(rst_test::CodeOf(rst_test::ScriptedSource::create(h, {4}),
                                    [](RstRead* u) { return RstPixelNot::create(u); }),
                   RST_E_COLOR_COMBINATION);
+    // 1-bit run-length lines are inverted by the run-length node, in their own form.
+    RstRead* node = RstPixelNot::create(rst_test::ScriptedSource::create(rle, {4}));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(RstHeader(node).line_format, RST_LINE_RLE1);
+    node->end();
 }
 
 struct ReversalCase {
