@@ -7,6 +7,10 @@
 #include "color/clip_round.h"
 #include "color/matrix_transformers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using T8 = UIntNBit<8>;
@@ -76,11 +80,20 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
             t->encoding_[j][k] = enc->coefficients()[3 * j + k];
         t->encoding_constants_[j] = enc->constants()[j];
     }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    t->vector_ = __builtin_cpu_supports("avx2");
+#endif
     return t;
 #endif
 }
 
 void CtSrgb8ToLab8::transform_samples(const uint8_t* in, uint8_t* out, size_t count) const {
+    if (!transform_vector(in, out, count))
+        transform_reference(in, out, count);
+}
+
+void CtSrgb8ToLab8::transform_reference(const uint8_t* in, uint8_t* out, size_t count) const {
     const double* p0 = products_.data();
     const double* p1 = p0 + 256 * 4;
     const double* p2 = p1 + 256 * 4;
@@ -107,3 +120,76 @@ void CtSrgb8ToLab8::transform_samples(const uint8_t* in, uint8_t* out, size_t co
         }
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+struct LabVectorTables {
+    const double* products;  // 3 × 256 × 4
+    const uint16_t* f[3];
+    double xyz_constants[4];
+    double encoding_columns[3][4];  // column k: the weights of input k in rows 0..2
+    double encoding_constants[4];
+};
+
+// Each lane holds one of the three sums of a stage, formed by the same
+// additions in the same order as the scalar loop; the clip (maximum with 0
+// also turns NaN into 0, minimum with the top) and the round half up then
+// truncation match the scalar store. No fused multiply-add is enabled here,
+// so every product is rounded on its own as in the scalar loop.
+__attribute__((target("avx2"))) void LabAvx2(const LabVectorTables& t, const uint8_t* in, uint8_t* out,
+                                             size_t count) {
+    const __m256d k = _mm256_setr_pd(t.xyz_constants[0], t.xyz_constants[1], t.xyz_constants[2], 0);
+    const __m256d e0 = _mm256_loadu_pd(t.encoding_columns[0]);
+    const __m256d e1 = _mm256_loadu_pd(t.encoding_columns[1]);
+    const __m256d e2 = _mm256_loadu_pd(t.encoding_columns[2]);
+    const __m256d ek = _mm256_loadu_pd(t.encoding_constants);
+    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    const __m256d top16 = _mm256_set1_pd(65535.0), top8 = _mm256_set1_pd(255.0);
+    const double* p0 = t.products;
+    const double* p1 = p0 + 256 * 4;
+    const double* p2 = p1 + 256 * 4;
+    for (size_t i = 0; i < count; ++i, in += 3, out += 3) {
+        __m256d s = _mm256_add_pd(k, _mm256_loadu_pd(p0 + 4 * size_t(in[0])));
+        s = _mm256_add_pd(s, _mm256_loadu_pd(p1 + 4 * size_t(in[1])));
+        s = _mm256_add_pd(s, _mm256_loadu_pd(p2 + 4 * size_t(in[2])));
+        s = _mm256_min_pd(_mm256_max_pd(s, zero), top16);
+        const __m128i xyz = _mm256_cvttpd_epi32(_mm256_add_pd(s, half));
+        const __m256d fx = _mm256_set1_pd(double(uint32_t(t.f[0][_mm_cvtsi128_si32(xyz)])));
+        const __m256d fy = _mm256_set1_pd(double(uint32_t(t.f[1][_mm_extract_epi32(xyz, 1)])));
+        const __m256d fz = _mm256_set1_pd(double(uint32_t(t.f[2][_mm_extract_epi32(xyz, 2)])));
+        __m256d e = _mm256_add_pd(ek, _mm256_mul_pd(fx, e0));
+        e = _mm256_add_pd(e, _mm256_mul_pd(fy, e1));
+        e = _mm256_add_pd(e, _mm256_mul_pd(fz, e2));
+        e = _mm256_min_pd(_mm256_max_pd(e, zero), top8);
+        const __m128i lab = _mm256_cvttpd_epi32(_mm256_add_pd(e, half));
+        out[0] = uint8_t(_mm_cvtsi128_si32(lab));
+        out[1] = uint8_t(_mm_extract_epi32(lab, 1));
+        out[2] = uint8_t(_mm_extract_epi32(lab, 2));
+    }
+}
+
+}  // namespace
+
+bool CtSrgb8ToLab8::transform_vector(const uint8_t* in, uint8_t* out, size_t count) const {
+    if (!vector_)
+        return false;
+    LabVectorTables t{};
+    t.products = products_.data();
+    for (int c = 0; c < 3; ++c) {
+        t.f[c] = f_tables_.data() + f_offset_[c];
+        t.xyz_constants[c] = xyz_constants_[c];
+        t.encoding_constants[c] = encoding_constants_[c];
+        for (int j = 0; j < 3; ++j)
+            t.encoding_columns[c][j] = encoding_[j][c];
+    }
+    LabAvx2(t, in, out, count);
+    return true;
+}
+
+#else
+
+bool CtSrgb8ToLab8::transform_vector(const uint8_t*, uint8_t*, size_t) const { return false; }
+
+#endif

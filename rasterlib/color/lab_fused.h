@@ -20,6 +20,11 @@ public:
     static std::unique_ptr<ColorTransformer> make(const TransformerList& list);
 
     void transform_samples(const uint8_t* in, uint8_t* out, size_t count) const override;
+    // The plain per-pixel loop; the vector loop, when chosen, gives its bytes.
+    void transform_reference(const uint8_t* in, uint8_t* out, size_t count) const;
+    // The loop with the three sums of each stage in one register (AVX2),
+    // when this processor has it; false otherwise.
+    bool transform_vector(const uint8_t* in, uint8_t* out, size_t count) const;
     InverseResult inverse() const override { return {nullptr, kInverseUnsupported}; }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
 
@@ -35,4 +40,5 @@ private:
     uint32_t f_offset_[3] = {0, 0, 0};
     double encoding_[3][3] = {};
     double encoding_constants_[3] = {0, 0, 0};
+    bool vector_ = false;
 };

@@ -2,6 +2,7 @@
 // and a double-precision CIE L*a*b* reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -200,7 +201,8 @@ TEST(LabOnePass, SameBytesAsTheList) {
             const TransformerList list = BuildSrgbToLabList(Rgb8(), *e, white);
             ASSERT_EQ(list.size(), 4u);
             const std::unique_ptr<ColorTransformer> fused = CtSrgb8ToLab8::make(list);
-            ASSERT_TRUE(fused);
+            const auto* typed = dynamic_cast<const CtSrgb8ToLab8*>(fused.get());
+            ASSERT_TRUE(typed);
             const size_t kRun = 1 << 16;
             std::vector<uint8_t> cube(kRun * 3);
             const uint32_t colours = white.z == kWhiteD50.z ? (1u << 24) : 0;
@@ -211,20 +213,27 @@ TEST(LabOnePass, SameBytesAsTheList) {
                     cube[3 * i + 1] = uint8_t(v >> 8);
                     cube[3 * i + 2] = uint8_t(v);
                 }
+                const std::vector<uint8_t> expected = ThroughList(list, cube.data(), kRun);
                 std::vector<uint8_t> got(kRun * 3);
-                fused->transform(cube.data(), got.data(), kRun);
-                ASSERT_EQ(got, ThroughList(list, cube.data(), kRun)) << "colours from " << start;
+                typed->transform_reference(cube.data(), got.data(), kRun);
+                ASSERT_EQ(got, expected) << "plain loop, colours from " << start;
+                if (typed->transform_vector(cube.data(), got.data(), kRun)) {
+                    ASSERT_EQ(got, expected) << "vector loop, colours from " << start;
+                }
             }
             for (size_t pixels : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 1001u}) {
                 std::vector<uint8_t> in(pixels * 3 + 1);
                 for (auto& v : in)
                     v = uint8_t(rng());
+                const std::vector<uint8_t> expected = ThroughList(list, in.data() + 1, pixels);
                 std::vector<uint8_t> got(pixels * 3 + 2, 0xA5);
                 fused->transform(in.data() + 1, got.data() + 1, pixels);
                 EXPECT_EQ(got.front(), 0xA5);
                 EXPECT_EQ(got.back(), 0xA5);
-                EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), ThroughList(list, in.data() + 1, pixels))
-                    << pixels;
+                EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected) << pixels;
+                std::fill(got.begin(), got.end(), 0xA5);
+                typed->transform_reference(in.data() + 1, got.data() + 1, pixels);
+                EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected) << pixels;
             }
         }
 }
