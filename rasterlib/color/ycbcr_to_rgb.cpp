@@ -55,6 +55,11 @@ RstRead* RstTransformColorYCbCrToRGBByIPP::create(RstRead* upstream, const RstCo
     return rst_create_end(new (std::nothrow) RstTransformColorYCbCrToRGBByIPP(upstream, color_type), guard);
 }
 
+void (*RstTransformColorYCbCrToRGBByIPP::BestLoop())(uint8_t*, size_t) {
+    const std::vector<YCbCrToRgbLoop> loops = YCbCrToRgbVectorLoops();
+    return loops.empty() ? YCbCrToRgbInPlace : loops.front();
+}
+
 void RstTransformColorYCbCrToRGBByIPP::get_header(RstHeader& out) {
     forward_get_header(out);
     out.color_type = color_type_;
@@ -65,6 +70,6 @@ int32_t RstTransformColorYCbCrToRGBByIPP::read(void* line) {
     const int32_t bytes = forward_read(line);
     if (bytes <= 0 || uint64_t(bytes) != h.raw_line_size64())
         return 0;
-    YCbCrToRgbInPlace(static_cast<uint8_t*>(line), h.width);
+    loop_(static_cast<uint8_t*>(line), h.width);
     return bytes;
 }
