@@ -16,6 +16,14 @@ namespace {
 using T8 = UIntNBit<8>;
 using T16 = UIntNBit<16>;
 
+// With sums kept wider than doubles (x87) the list's own results depend on
+// register allocation; only plain double rounding is reproduced here.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool kPlainDoubles = true;
+#else
+constexpr bool kPlainDoubles = false;
+#endif
+
 bool Shaped(const ColorTransformer* t, uint32_t in_bits, uint32_t out_bits) {
     return t && t->input_channels() == 3 && t->output_channels() == 3 && t->input_bits() == in_bits &&
            t->output_bits() == out_bits && t->input_format() == RST_SAMPLE_UINT &&
@@ -25,13 +33,7 @@ bool Shaped(const ColorTransformer* t, uint32_t in_bits, uint32_t out_bits) {
 }  // namespace
 
 std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& list) {
-    // With sums kept wider than doubles (x87) the list's own results depend
-    // on register allocation; only plain double rounding is reproduced here.
-#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
-    (void)list;
-    return nullptr;
-#else
-    if (list.size() != 4 || !Shaped(list[0].get(), 8, 16) || !Shaped(list[1].get(), 16, 16) ||
+    if (!kPlainDoubles || list.size() != 4 || !Shaped(list[0].get(), 8, 16) || !Shaped(list[1].get(), 16, 16) ||
         !Shaped(list[2].get(), 16, 16) || !Shaped(list[3].get(), 16, 8))
         return nullptr;
     const auto* xyz = dynamic_cast<const CtMatrix<T16, T16>*>(list[1].get());
@@ -85,7 +87,6 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
     t->vector_ = __builtin_cpu_supports("avx2");
 #endif
     return t;
-#endif
 }
 
 void CtSrgb8ToLab8::transform_samples(const uint8_t* in, uint8_t* out, size_t count) const {

@@ -26,6 +26,8 @@ constexpr ChannelMasks MakeChannelMasks() {
 }
 
 constexpr ChannelMasks kChannels = MakeChannelMasks();
+// The Cb and Cr of four pixels as (Cb, Cr) pairs of 16-bit words.
+constexpr int8_t kPairs[16] = {1, -1, 2, -1, 4, -1, 5, -1, 7, -1, 8, -1, 10, -1, 11, -1};
 // From r0..r3 g0..g3 b0..b3 back to r0 g0 b0 r1 ...
 constexpr int8_t kToPixels[16] = {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1};
 
@@ -39,12 +41,32 @@ __attribute__((target("avx2"))) inline __m256i Both(const int8_t* mask) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(m), m, 1);
 }
 
+// (Cb - 128, Cr - 128) word pairs and the three 16-bit multiply-adds: each
+// factor above 2^15 is split into a whole multiple of 2^16 and a 16-bit
+// rest, f x = m x 2^16 + r x, so (f x + 2^15) >> 16 = m x + ((r x + 2^15) >> 16)
+// exactly, and the green sum of two products likewise.
+constexpr int32_t kRestR = Fix(1.40200) - 65536;
+constexpr int32_t kRestB = Fix(1.77200) - 2 * 65536;
+constexpr int32_t kRestGb = -Fix(0.34414);
+constexpr int32_t kRestGr = 65536 - Fix(0.71414);
+static_assert(kRestR >= -32768 && kRestR <= 32767 && kRestB >= -32768 && kRestB <= 32767 &&
+                  kRestGb >= -32768 && kRestGr <= 32767,
+              "16-bit rests");
+
+constexpr int32_t Pair(int32_t cb, int32_t cr) { return int32_t(uint32_t(uint16_t(cb)) | uint32_t(uint16_t(cr)) << 16); }
+
+__attribute__((target("avx2"))) inline __m256i Rest(__m256i pair, __m256i f, __m256i half) {
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, f), half), 16);
+}
+
 __attribute__((target("avx2"))) void YCbCrToRgbAvx2(uint8_t* p, size_t count) {
     const __m256i my = Both(kChannels.m[0]), mcb = Both(kChannels.m[1]), mcr = Both(kChannels.m[2]);
+    const __m256i mpair = Both(kPairs);
     const __m256i to_pixels = Both(kToPixels);
-    const __m256i centre = _mm256_set1_epi32(128), half = _mm256_set1_epi32(1 << 15);
-    const __m256i fr = _mm256_set1_epi32(Fix(1.40200)), fb = _mm256_set1_epi32(Fix(1.77200));
-    const __m256i fgr = _mm256_set1_epi32(-Fix(0.71414)), fgb = _mm256_set1_epi32(-Fix(0.34414));
+    const __m256i centre = _mm256_set1_epi32(128), centre16 = _mm256_set1_epi16(128);
+    const __m256i half = _mm256_set1_epi32(1 << 15);
+    const __m256i fr = _mm256_set1_epi32(Pair(0, kRestR)), fb = _mm256_set1_epi32(Pair(kRestB, 0));
+    const __m256i fg = _mm256_set1_epi32(Pair(kRestGb, kRestGr));
     size_t i = 0;
     // The second load of a step reads 4 bytes past its 8 pixels: those must
     // still be pixels of the line.
@@ -53,11 +75,10 @@ __attribute__((target("avx2"))) void YCbCrToRgbAvx2(uint8_t* p, size_t count) {
         const __m256i y = _mm256_shuffle_epi8(v, my);
         const __m256i cb = _mm256_sub_epi32(_mm256_shuffle_epi8(v, mcb), centre);
         const __m256i cr = _mm256_sub_epi32(_mm256_shuffle_epi8(v, mcr), centre);
-        const __m256i r = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fr, cr), half), 16));
-        const __m256i b = _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fb, cb), half), 16));
-        const __m256i gsum =
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fgb, cb), half), _mm256_mullo_epi32(fgr, cr));
-        const __m256i g = _mm256_add_epi32(y, _mm256_srai_epi32(gsum, 16));
+        const __m256i pair = _mm256_sub_epi16(_mm256_shuffle_epi8(v, mpair), centre16);
+        const __m256i r = _mm256_add_epi32(_mm256_add_epi32(y, cr), Rest(pair, fr, half));
+        const __m256i b = _mm256_add_epi32(_mm256_add_epi32(y, _mm256_add_epi32(cb, cb)), Rest(pair, fb, half));
+        const __m256i g = _mm256_add_epi32(_mm256_sub_epi32(y, cr), Rest(pair, fg, half));
         // Saturating packs clip to 0..255 as the table loop does.
         const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(r, g), _mm256_packs_epi32(b, b));
         const __m256i pixels = _mm256_shuffle_epi8(planar, to_pixels);

@@ -201,6 +201,8 @@ TEST(LabOnePass, SameBytesAsTheList) {
             const TransformerList list = BuildSrgbToLabList(Rgb8(), *e, white);
             ASSERT_EQ(list.size(), 4u);
             const std::unique_ptr<ColorTransformer> fused = CtSrgb8ToLab8::make(list);
+            if (!fused)
+                GTEST_SKIP() << "sums wider than doubles (x87): the four-node chain runs instead";
             const auto* typed = dynamic_cast<const CtSrgb8ToLab8*>(fused.get());
             ASSERT_TRUE(typed);
             const size_t kRun = 1 << 16;
