@@ -59,7 +59,8 @@ __attribute__((target("avx2"))) inline __m256i Rest(__m256i pair, __m256i f, __m
     return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, f), half), 16);
 }
 
-__attribute__((target("avx2"))) void YCbCrToRgbAvx2(uint8_t* p, size_t count) {
+// Each step reads its pixels before it writes them, so `out` may be `in`.
+__attribute__((target("avx2"))) void YCbCrToRgbAvx2(const uint8_t* in, uint8_t* p, size_t count) {
     const __m256i my = Both(kChannels.m[0]), mcb = Both(kChannels.m[1]), mcr = Both(kChannels.m[2]);
     const __m256i mpair = Both(kPairs);
     const __m256i to_pixels = Both(kToPixels);
@@ -70,8 +71,8 @@ __attribute__((target("avx2"))) void YCbCrToRgbAvx2(uint8_t* p, size_t count) {
     size_t i = 0;
     // The second load of a step reads 4 bytes past its 8 pixels: those must
     // still be pixels of the line.
-    for (; i + 10 <= count; i += 8, p += 24) {
-        const __m256i v = Lanes(p, p + 12);
+    for (; i + 10 <= count; i += 8, in += 24, p += 24) {
+        const __m256i v = Lanes(in, in + 12);
         const __m256i y = _mm256_shuffle_epi8(v, my);
         const __m256i cb = _mm256_sub_epi32(_mm256_shuffle_epi8(v, mcb), centre);
         const __m256i cr = _mm256_sub_epi32(_mm256_shuffle_epi8(v, mcr), centre);
@@ -90,7 +91,7 @@ __attribute__((target("avx2"))) void YCbCrToRgbAvx2(uint8_t* p, size_t count) {
         const int32_t last = _mm_extract_epi32(high, 2);
         __builtin_memcpy(p + 20, &last, 4);
     }
-    YCbCrToRgbInPlace(p, count - i);
+    YCbCrToRgb(in, p, count - i);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // RstTransformColorTo between the colour types the library converts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -72,16 +73,24 @@ TEST(YCbCrToRgb, VectorLoopsMatchTheTableLoop) {
     YCbCrToRgbInPlace(plain.data(), size_t(1) << 24);
     std::mt19937 rng(6);
     for (YCbCrToRgbLoop loop : YCbCrToRgbVectorLoops()) {
-        std::vector<uint8_t> fast = all;
-        loop(fast.data(), size_t(1) << 24);
+        std::vector<uint8_t> fast(all.size());
+        loop(all.data(), fast.data(), size_t(1) << 24);
         ASSERT_TRUE(fast == plain);
+        fast = all;
+        loop(fast.data(), fast.data(), size_t(1) << 24);
+        ASSERT_TRUE(fast == plain) << "in place";
         for (size_t pixels : {1u, 7u, 8u, 9u, 10u, 11u, 17u, 18u, 31u, 32u, 33u, 1001u}) {
             std::vector<uint8_t> line(pixels * 3 + 2);
             for (auto& v : line)
                 v = uint8_t(rng());
             std::vector<uint8_t> expected = line;
             YCbCrToRgbInPlace(expected.data() + 1, pixels);
-            loop(line.data() + 1, pixels);
+            std::vector<uint8_t> apart(pixels * 3 + 2, 0xA5);
+            loop(line.data() + 1, apart.data() + 1, pixels);
+            EXPECT_EQ(apart.front(), 0xA5);
+            EXPECT_EQ(apart.back(), 0xA5);
+            EXPECT_TRUE(std::equal(apart.begin() + 1, apart.end() - 1, expected.begin() + 1)) << pixels;
+            loop(line.data() + 1, line.data() + 1, pixels);
             EXPECT_EQ(line, expected) << pixels;
         }
     }
