@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "color/lab_fused.h"
 #include "color/transform_color_lut.h"
 #include "color/transform_color_matrix.h"
 #include "pipeline/status.h"
@@ -127,7 +128,20 @@ RstRead* RstTransformColorSRGBToITULAB::create(RstRead* upstream, const RstLabEn
         return nullptr;
     }
     const TransformerList list = BuildSrgbToLabList(attributes, *encoding, white);
-    return CreateFromList(upstream, list, color_type ? color_type : RstLABColorType::itu_instance());
+    const RstColorType* type = color_type ? color_type : RstLABColorType::itu_instance();
+    // Bytes in: one node of one pass; without memory for its tables the
+    // list's four nodes give the same bytes.
+    std::unique_ptr<ColorTransformer> fused;
+    if (attributes.output_bits() == 8) {
+        try {
+            fused = CtSrgb8ToLab8::make(list);
+        } catch (const std::bad_alloc&) {
+            fused = nullptr;
+        }
+    }
+    if (fused)
+        return RstTransformColor::create(upstream, std::move(fused), type);
+    return CreateFromList(upstream, list, type);
 }
 
 RstRead* RstTransformColorITULABToSRGB::create(RstRead* upstream, const RstLabEncoding* encoding,

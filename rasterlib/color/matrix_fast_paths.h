@@ -21,3 +21,15 @@ std::vector<Matrix3To1Loop> Matrix3To1VectorLoops(const int32_t c[3], int32_t k)
 
 // Three outputs of three inputs.
 void Matrix3To3Fixed(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[9], const int32_t k[3]);
+
+// Three outputs through a vector 3-to-1 loop, one output row at a time over
+// blocks of pixels, then interleaved.
+struct Matrix3To3Vector {
+    using Interleave = void (*)(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t count);
+    Matrix3To1Loop row = nullptr;
+    Interleave interleave = nullptr;
+    void run(const uint8_t* in, uint8_t* out, size_t count, const int32_t c[9], const int32_t k[3]) const;
+};
+// The vector loops this processor runs for (c, k), fastest first; empty
+// when a row does not fit the 16-bit multiplier or none applies.
+std::vector<Matrix3To3Vector> Matrix3To3VectorLoops(const int32_t c[9], const int32_t k[3]);

@@ -112,7 +112,10 @@ public:
                 return true;
             }
             if (this->input_channels_ == 3 && n == 3) {
-                Matrix3To3Fixed(in, out, count, coefficients_.data(), constants_.data());
+                if (vector_3to3_.row)
+                    vector_3to3_.run(in, out, count, coefficients_.data(), constants_.data());
+                else
+                    Matrix3To3Fixed(in, out, count, coefficients_.data(), constants_.data());
                 return true;
             }
         }
@@ -158,6 +161,12 @@ protected:
                 const std::vector<Matrix3To1Loop> loops = Matrix3To1VectorLoops(coefficients_.data(), constants_[0]);
                 vector_3to1_ = loops.empty() ? Matrix3To1Fixed : loops.front();
             }
+            if (this->input_channels_ == 3 && this->output_channels_ == 3) {
+                const std::vector<Matrix3To3Vector> loops =
+                    Matrix3To3VectorLoops(coefficients_.data(), constants_.data());
+                if (!loops.empty())
+                    vector_3to3_ = loops.front();
+            }
         }
     }
 
@@ -166,6 +175,7 @@ protected:
     std::vector<T> constants_;     // N, zero for linear matrices
     std::vector<uint8_t> single_input_table_;
     Matrix3To1Loop vector_3to1_ = Matrix3To1Fixed;  // the fastest 3-to-1 loop
+    Matrix3To3Vector vector_3to3_;                   // none: Matrix3To3Fixed
 };
 
 // Any M and N; the constants are zero.

@@ -2,6 +2,7 @@
 // conversion of the common JPEG decoders.
 #include "color/ycbcr_to_rgb.h"
 
+#include <cstring>
 #include <new>
 
 #include "pipeline/status.h"
@@ -27,15 +28,17 @@ uint8_t Saturate(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
 
-void YCbCrToRgbInPlace(uint8_t* p, size_t count) {
+void YCbCrToRgb(const uint8_t* in, uint8_t* out, size_t count) {
     static const YCbCrTables t;
-    for (size_t i = 0; i < count; ++i, p += 3) {
-        const int32_t y = p[0], cb = p[1], cr = p[2];
-        p[0] = Saturate(y + t.cr_r[cr]);
-        p[1] = Saturate(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
-        p[2] = Saturate(y + t.cb_b[cb]);
+    for (size_t i = 0; i < count; ++i, in += 3, out += 3) {
+        const int32_t y = in[0], cb = in[1], cr = in[2];
+        out[0] = Saturate(y + t.cr_r[cr]);
+        out[1] = Saturate(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
+        out[2] = Saturate(y + t.cb_b[cb]);
     }
 }
+
+void YCbCrToRgbInPlace(uint8_t* pixels, size_t count) { YCbCrToRgb(pixels, pixels, count); }
 
 RstRead* RstTransformColorYCbCrToRGBByIPP::create(RstRead* upstream, const RstColorType* color_type) {
     RstCreationGuard guard(upstream);
@@ -55,6 +58,11 @@ RstRead* RstTransformColorYCbCrToRGBByIPP::create(RstRead* upstream, const RstCo
     return rst_create_end(new (std::nothrow) RstTransformColorYCbCrToRGBByIPP(upstream, color_type), guard);
 }
 
+YCbCrToRgbLoop RstTransformColorYCbCrToRGBByIPP::BestLoop() {
+    const std::vector<YCbCrToRgbLoop> loops = YCbCrToRgbVectorLoops();
+    return loops.empty() ? YCbCrToRgb : loops.front();
+}
+
 void RstTransformColorYCbCrToRGBByIPP::get_header(RstHeader& out) {
     forward_get_header(out);
     out.color_type = color_type_;
@@ -62,9 +70,18 @@ void RstTransformColorYCbCrToRGBByIPP::get_header(RstHeader& out) {
 
 int32_t RstTransformColorYCbCrToRGBByIPP::read(void* line) {
     RstHeader h(upstream());
-    const int32_t bytes = forward_read(line);
+    auto* out = static_cast<uint8_t*>(line);
+    // Read from the upstream's own memory where it lends it: no copy.
+    const uint8_t* in = out;
+    const int32_t bytes = forward_read_view(in, out);
     if (bytes <= 0 || uint64_t(bytes) != h.raw_line_size64())
         return 0;
-    YCbCrToRgbInPlace(static_cast<uint8_t*>(line), h.width);
+    // A lent line overlapping the output other than exactly is moved first,
+    // so the loops see either separate lines or one line in place.
+    if (in != out && in < out + bytes && out < in + bytes) {
+        std::memmove(out, in, size_t(bytes));
+        in = out;
+    }
+    loop_(in, out, h.width);
     return bytes;
 }

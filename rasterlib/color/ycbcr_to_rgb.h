@@ -1,6 +1,8 @@
 // Full-range (JPEG/JFIF) YCbCr to RGB of 8-bit pixels, Cb and Cr centred on 128.
 #pragma once
 
+#include <vector>
+
 #include "pipeline/node.h"
 
 class RstTransformColorYCbCrToRGBByIPP : public RstProcess {
@@ -19,9 +21,19 @@ public:
 
 private:
     RstTransformColorYCbCrToRGBByIPP(RstRead* upstream, const RstColorType* color_type)
-        : RstProcess(upstream), color_type_(color_type) {}
+        : RstProcess(upstream), color_type_(color_type), loop_(BestLoop()) {}
+    static void (*BestLoop())(const uint8_t*, uint8_t*, size_t);
     const RstColorType* color_type_;
+    void (*loop_)(const uint8_t*, uint8_t*, size_t);
 };
 
-// Converts `pixels` interleaved Y, Cb, Cr pixels in place to R, G, B.
+// Converts `count` interleaved Y, Cb, Cr pixels to R, G, B; `out` may be
+// `in` itself, not otherwise overlap it.
+void YCbCrToRgb(const uint8_t* in, uint8_t* out, size_t count);
+// The same in place.
 void YCbCrToRgbInPlace(uint8_t* pixels, size_t count);
+
+using YCbCrToRgbLoop = void (*)(const uint8_t* in, uint8_t* out, size_t count);
+// The vector loops of the same conversion this processor runs, fastest
+// first; empty when none applies.
+std::vector<YCbCrToRgbLoop> YCbCrToRgbVectorLoops();

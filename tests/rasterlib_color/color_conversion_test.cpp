@@ -1,6 +1,10 @@
 // RstTransformColorTo between the colour types the library converts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "color/transform_color_to.h"
 #include "color/ycbcr_to_rgb.h"
 #include "rasterlib_color/raster_test_support.h"
@@ -54,6 +58,42 @@ TEST_F(ColorConversionTest, YCbCrRoundTripStaysClose) {
     const Image out = rst_test::Drain(node);
     for (size_t i = 0; i < out.data.size(); ++i)
         EXPECT_NEAR(out.data[i], rgb.data[i], 2) << i;
+}
+
+// Every vector loop against the table loop: all 2^24 pixels, then lines of
+// widths around the 8-pixel step at an odd address, guard bytes either side.
+TEST(YCbCrToRgb, VectorLoopsMatchTheTableLoop) {
+    std::vector<uint8_t> all(size_t(3) << 24);
+    for (uint32_t v = 0; v < (1u << 24); ++v) {
+        all[3 * size_t(v)] = uint8_t(v >> 16);
+        all[3 * size_t(v) + 1] = uint8_t(v >> 8);
+        all[3 * size_t(v) + 2] = uint8_t(v);
+    }
+    std::vector<uint8_t> plain = all;
+    YCbCrToRgbInPlace(plain.data(), size_t(1) << 24);
+    std::mt19937 rng(6);
+    for (YCbCrToRgbLoop loop : YCbCrToRgbVectorLoops()) {
+        std::vector<uint8_t> fast(all.size());
+        loop(all.data(), fast.data(), size_t(1) << 24);
+        ASSERT_TRUE(fast == plain);
+        fast = all;
+        loop(fast.data(), fast.data(), size_t(1) << 24);
+        ASSERT_TRUE(fast == plain) << "in place";
+        for (size_t pixels : {1u, 7u, 8u, 9u, 10u, 11u, 17u, 18u, 31u, 32u, 33u, 1001u}) {
+            std::vector<uint8_t> line(pixels * 3 + 2);
+            for (auto& v : line)
+                v = uint8_t(rng());
+            std::vector<uint8_t> expected = line;
+            YCbCrToRgbInPlace(expected.data() + 1, pixels);
+            std::vector<uint8_t> apart(pixels * 3 + 2, 0xA5);
+            loop(line.data() + 1, apart.data() + 1, pixels);
+            EXPECT_EQ(apart.front(), 0xA5);
+            EXPECT_EQ(apart.back(), 0xA5);
+            EXPECT_TRUE(std::equal(apart.begin() + 1, apart.end() - 1, expected.begin() + 1)) << pixels;
+            loop(line.data() + 1, line.data() + 1, pixels);
+            EXPECT_EQ(line, expected) << pixels;
+        }
+    }
 }
 
 TEST(YCbCrToRgb, NeutralAndPrimaries) {

@@ -2,11 +2,14 @@
 // and a double-precision CIE L*a*b* reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "color/hsl.h"
 #include "color/lab.h"
+#include "color/lab_fused.h"
 #include "rasterlib_color/lab_reference.h"
 #include "rasterlib_color/raster_test_support.h"
 
@@ -169,6 +172,72 @@ TEST_F(HslLabTest, LabRoundTrip) {
     }
     EXPECT_LE(worst, kLabRoundTripWorst);
     EXPECT_LE(sum / cube.data.size(), 1.0);
+}
+
+struct Rgb8 : ColorOutputAttributes {
+    uint32_t output_bits() const override { return 8; }
+    uint32_t output_channels() const override { return 3; }
+    uint32_t output_format() const override { return RST_SAMPLE_UINT; }
+};
+
+// The four transformers one after the other, as the chain of nodes runs them.
+std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in, size_t pixels) {
+    std::vector<uint16_t> a(pixels * 3), b(pixels * 3);
+    std::vector<uint8_t> out(pixels * 3);
+    list[0]->transform(in, a.data(), pixels);
+    list[1]->transform(a.data(), b.data(), pixels);
+    list[2]->transform(b.data(), a.data(), pixels);
+    list[3]->transform(a.data(), out.data(), pixels);
+    return out;
+}
+
+// The one-pass transformer against the list on every 8-bit colour (white
+// D50, the nodes' white), and on random lines of odd widths at odd addresses
+// with guard bytes around the output, for both encodings and two whites.
+TEST(LabOnePass, SameBytesAsTheList) {
+    std::mt19937 rng(5);
+    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range()})
+        for (const ColorXYZ& white : {kWhiteD50, kWhiteD65}) {
+            const TransformerList list = BuildSrgbToLabList(Rgb8(), *e, white);
+            ASSERT_EQ(list.size(), 4u);
+            const std::unique_ptr<ColorTransformer> fused = CtSrgb8ToLab8::make(list);
+            if (!fused)
+                GTEST_SKIP() << "sums wider than doubles (x87): the four-node chain runs instead";
+            const auto* typed = dynamic_cast<const CtSrgb8ToLab8*>(fused.get());
+            ASSERT_TRUE(typed);
+            const size_t kRun = 1 << 16;
+            std::vector<uint8_t> cube(kRun * 3);
+            const uint32_t colours = white.z == kWhiteD50.z ? (1u << 24) : 0;
+            for (uint32_t start = 0; start < colours; start += kRun) {
+                for (size_t i = 0; i < kRun; ++i) {
+                    const uint32_t v = start + uint32_t(i);
+                    cube[3 * i] = uint8_t(v >> 16);
+                    cube[3 * i + 1] = uint8_t(v >> 8);
+                    cube[3 * i + 2] = uint8_t(v);
+                }
+                const std::vector<uint8_t> expected = ThroughList(list, cube.data(), kRun);
+                std::vector<uint8_t> got(kRun * 3);
+                typed->transform_reference(cube.data(), got.data(), kRun);
+                ASSERT_EQ(got, expected) << "plain loop, colours from " << start;
+                if (typed->transform_vector(cube.data(), got.data(), kRun)) {
+                    ASSERT_EQ(got, expected) << "vector loop, colours from " << start;
+                }
+            }
+            for (size_t pixels : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 1001u}) {
+                std::vector<uint8_t> in(pixels * 3 + 1);
+                for (auto& v : in)
+                    v = uint8_t(rng());
+                const std::vector<uint8_t> expected = ThroughList(list, in.data() + 1, pixels);
+                std::vector<uint8_t> got(pixels * 3 + 2, 0xA5);
+                fused->transform(in.data() + 1, got.data() + 1, pixels);
+                EXPECT_EQ(got.front(), 0xA5);
+                EXPECT_EQ(got.back(), 0xA5);
+                EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected) << pixels;
+                std::fill(got.begin(), got.end(), 0xA5);
+                typed->transform_reference(in.data() + 1, got.data() + 1, pixels);
+                EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected) << pixels;
+            }
+        }
 }
 
 }  // namespace

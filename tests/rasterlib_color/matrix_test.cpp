@@ -202,6 +202,39 @@ TEST(MatrixTransformers, ThreeToOneLoopsMatchTheReference) {
     }
 }
 
+// Widths around the block of the three-output loop and the 16-pixel steps,
+// input and output off alignment, and a guard byte after the output.
+TEST(MatrixTransformers, ThreeToThreeLoopsMatchTheReference) {
+    std::mt19937 rng(4);
+    const RstMatrix cases[] = {RgbToYCbCrMatrix(), RstMatrix(3, 3, {-0.5, 7.9, 0.3, 1, 0, 0, 0.2, 0.2, 0.6}, false),
+                               RstMatrix(3, 3, {20.0, -3.0, 1.0, 0, 1, 0, 0, 0, 1}, false),
+                               RstMatrix(4, 4, {0.2, 0.3, 0.1, -0.05, 1, -1, 0, 0.5, 0, 0, 0.9, 0.1, 0, 0, 0, 1}, true)};
+    for (const RstMatrix& m : cases) {
+        const CtMatrixAffine<T8, T8> general(m);
+        const int32_t* c = general.coefficients().data();
+        const int32_t* k = general.constants().data();
+        std::unique_ptr<ColorTransformer> chosen = MakeMatrixTransformer<T8, T8>(m);
+        for (size_t pixels : {1u, 15u, 16u, 17u, 33u, 1001u, 1023u, 1024u, 1025u, 3000u}) {
+            std::vector<uint8_t> in(pixels * 3 + 1);
+            for (auto& v : in)
+                v = uint8_t(rng());
+            std::vector<uint8_t> plain(pixels * 3);
+            general.transform_reference(in.data() + 1, plain.data(), pixels);
+            std::vector<uint8_t> node(pixels * 3 + 2, 0xA5);
+            chosen->transform(in.data() + 1, node.data() + 1, pixels);
+            EXPECT_EQ(std::vector<uint8_t>(node.begin() + 1, node.end() - 1), plain) << pixels;
+            EXPECT_EQ(node.back(), 0xA5);
+            for (const Matrix3To3Vector& loop : Matrix3To3VectorLoops(c, k)) {
+                std::vector<uint8_t> vector(pixels * 3 + 2, 0xA5);
+                loop.run(in.data() + 1, vector.data() + 1, pixels, c, k);
+                EXPECT_EQ(std::vector<uint8_t>(vector.begin() + 1, vector.end() - 1), plain) << pixels;
+                EXPECT_EQ(vector.front(), 0xA5);
+                EXPECT_EQ(vector.back(), 0xA5);
+            }
+        }
+    }
+}
+
 TEST(MatrixTransformers, InverseUndoesTheMatrix) {
     const RstMatrix m(3, 3, {0.5, 0.25, 0, 0, 1, 0, 0.1, 0, 0.8}, false);
     std::unique_ptr<ColorTransformer> t = MakeMatrixTransformer<T16, T16>(m);
