@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
-#include "session/transfer_memory.h"
 #include "settings/localized_text.h"
 #include "settings/scan_session.h"
 
@@ -33,6 +33,7 @@ TW_UINT16 OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
 }
 
 TW_UINT16 CloseSource() {
+    EndAcquisition(AcquisitionEnd::Stopped);
     gSource.appIdentity.Id = 0;
     gScanSession.deviceOnline = 0;
     DropPendingNotice();
@@ -53,7 +54,6 @@ TW_UINT16 HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_U
         case MSG_OPENDS:
             return OpenSource(pOrigin, static_cast<pTW_IDENTITY>(pData));
         case MSG_CLOSEDS:
-            AbandonMemoryTransfer();
             return CloseSource();
         default:
             return Fail(TWCC_BADPROTOCOL);

@@ -87,8 +87,7 @@ TW_UINT16 HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 da
 
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
     ScanRequest request;
-    // An image no job can be made for ends as a job that could not start.
-    TW_UINT16 rc = BuildTransferRequest(&request) ? TW_UINT16(TWRC_SUCCESS) : TW_UINT16(TWRC_CANCEL);
+    TW_UINT16 rc = BuildTransferRequest(&request) ? TW_UINT16(TWRC_SUCCESS) : TW_UINT16(TWRC_FAILURE);
     const bool progress = rc == TWRC_SUCCESS && OpenTransferProgress(request);
     if (rc == TWRC_SUCCESS && !progress) rc = TWRC_FAILURE;
 

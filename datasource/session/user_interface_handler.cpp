@@ -1,10 +1,10 @@
 // DAT_USERINTERFACE: enabling the source (with or without its dialog) and
 // disabling it again.
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
-#include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
 namespace {
@@ -16,6 +16,7 @@ void DestroyIfShown(HWND* window) {
 
 TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
     gSource.parentWindow = static_cast<HWND>(ui->hParent);
+    SetDeviceMessageOwner(gSource.parentWindow);
     if (ui->ShowUI) {
         // The dialog is always modeless.
         ui->ModalUI = 0;
@@ -31,7 +32,7 @@ TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
 TW_UINT16 DisableSource() {
     DestroyIfShown(&gSource.logoWindow);
     DestroyIfShown(&gSource.scanDialog);
-    CloseDeviceLink();
+    EndAcquisition(AcquisitionEnd::Stopped);
     DropPendingNotice();
     SetTwainState(kState4);
     return TWRC_SUCCESS;
@@ -48,7 +49,6 @@ TW_UINT16 HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
         case MSG_ENABLEDS:
             return EnableSource(static_cast<pTW_USERINTERFACE>(pData));
         case MSG_DISABLEDS:
-            AbandonMemoryTransfer();
             return DisableSource();
         default:
             return Fail(TWCC_BADPROTOCOL);
