@@ -95,7 +95,7 @@ int CheckReadStatus(int status, int32_t sense);
 int ShowDeviceMessage(UINT textId, UINT captionId, int okCancel);
 
 // The window device messages are shown in front of (the application's
-// window); null or a window that is gone: no owner.
+// window); null, or a window that is hidden or gone: no owner.
 void SetDeviceMessageOwner(HWND owner);
 
 // For the scan engine, which drives some operations itself.

@@ -41,8 +41,11 @@ int ShowDeviceMessage(UINT textId, UINT captionId, int okCancel)
     LoadLocalizedString(SourceModule(), captionId, caption.get(), kMessageTextSize);
     UINT style = kDeviceMessageStyle | (okCancel ? MB_OKCANCEL : MB_OK);
     // Owned by the application's window, so an unattended run finds it in
-    // front of that window rather than somewhere on the desktop.
-    HWND owner = gMessageOwner && IsWindow(gMessageOwner) ? gMessageOwner : nullptr;
+    // front of that window rather than somewhere on the desktop; a hidden
+    // window has no front to be found in.
+    HWND owner = gMessageOwner && IsWindow(gMessageOwner) && IsWindowVisible(gMessageOwner)
+                     ? gMessageOwner
+                     : nullptr;
     return MessageBoxA(owner, text.get(), caption.get(), style);
 }
 

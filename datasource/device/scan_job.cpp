@@ -133,7 +133,10 @@ int StartScanJob(const ScanRequest* request, int rotation)
         // Refused before the device is touched: a size or a mode and
         // resolution the device cannot scan.
         SetConditionCode(TWCC_OPERATIONERROR);
-        return kScanFailed;
+        return request->imageWidth > 0 && request->imageLength > 0 &&
+                       request->imageWidth <= kMaxScanPixels && request->imageLength <= kMaxScanPixels
+                   ? kScanDeviceFailure
+                   : kScanFailed;
     }
     gJob.preview = gComingScanIsPreview != 0;
     gJob.deviceMode = request->deviceMode;

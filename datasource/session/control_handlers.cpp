@@ -13,7 +13,7 @@ TW_UINT16 CountField(int16_t count) { return TW_UINT16(count); }
 
 // A query changes nothing and asks the device nothing: before a batch it
 // reports the application's count, during one the images still to come.
-TW_UINT16 GetPendingTransfers(pTW_PENDINGXFERS pending) {
+TwReturnCode GetPendingTransfers(pTW_PENDINGXFERS pending) {
     const int32_t state = TwainState();
     if (state == kState6 || state == kState7) {
         pending->Count = CountField(gScanSession.pendingTransfers);
@@ -30,7 +30,7 @@ void LeaveBatch(pTW_PENDINGXFERS pending) {
     SetTwainState(kState5);
 }
 
-TW_UINT16 EndTransfer(pTW_PENDINGXFERS pending) {
+TwReturnCode EndTransfer(pTW_PENDINGXFERS pending) {
     if (TwainState() == kState6) {
         LeaveBatch(pending);
         return TWRC_SUCCESS;
@@ -53,8 +53,8 @@ TW_UINT16 EndTransfer(pTW_PENDINGXFERS pending) {
 
 }  // namespace
 
-TW_UINT16 HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                       TW_MEMREF pData) {
+TwReturnCode HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                          TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -66,8 +66,8 @@ TW_UINT16 HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UIN
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF pData) {
+TwReturnCode HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -85,8 +85,8 @@ TW_UINT16 HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
     }
 }
 
-TW_UINT16 HandleXferGroup(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData) {
+TwReturnCode HandleXferGroup(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;

@@ -93,7 +93,7 @@ const char* FailureText(TW_UINT16 dat, TW_UINT16 msg) {
 
 // Offers an application event to the source's dialogs; the wake-up posted
 // for a notice the source manager could not take carries that notice.
-TW_UINT16 ProcessEvent(TW_MEMREF pData) {
+TwReturnCode ProcessEvent(TW_MEMREF pData) {
     if (!pData) return Fail(TWCC_BADVALUE);
     pTW_EVENT event = static_cast<pTW_EVENT>(pData);
     MSG* message = static_cast<MSG*>(event->pEvent);
@@ -142,8 +142,8 @@ bool AllowedWhileHandling(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg) {
     return dat == DAT_IDENTITY && msg == MSG_GET;
 }
 
-TW_UINT16 Dispatch(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                   TW_MEMREF pData) {
+TwReturnCode Dispatch(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                      TW_MEMREF pData) {
     if (!FromConnectedApplication(pOrigin, dat, msg)) return Fail(TWCC_BADPROTOCOL);
     if (gHandling > 0 && !AllowedWhileHandling(dg, dat, msg)) return Fail(TWCC_SEQERROR);
     HandlingMark mark;
@@ -164,7 +164,7 @@ TW_UINT16 Dispatch(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 
     TraceTriplet(entry->traceName);
     TraceTriplet(MessageTraceName(msg));
     AdmissionVerdict verdict = AdmitTriplet(dat, msg, TwainState());
-    TW_UINT16 rc;
+    TwReturnCode rc;
     if (verdict.refusal != TWCC_SUCCESS) {
         rc = Fail(verdict.refusal);
     } else if (verdict.needsData && !pData) {
@@ -178,8 +178,8 @@ TW_UINT16 Dispatch(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 
 
 }  // namespace
 
-TW_UINT16 DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData) {
+TwReturnCode DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
     // Nothing may unwind into the application: a shortage the standard
     // library reports by an exception is answered as a shortage.
     try {

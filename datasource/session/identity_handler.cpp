@@ -12,7 +12,7 @@
 
 namespace {
 
-TW_UINT16 OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
+TwReturnCode OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
     if (ApplicationConnected()) return Fail(TWCC_MAXCONNECTIONS);
     if (!pOrigin) return Fail(TWCC_BADVALUE);
     gSource.appIdentity = *pOrigin;
@@ -32,7 +32,7 @@ TW_UINT16 OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 CloseSource() {
+TwReturnCode CloseSource() {
     EndAcquisition(AcquisitionEnd::Stopped);
     gSource.appIdentity.Id = 0;
     gScanSession.deviceOnline = 0;
@@ -43,8 +43,8 @@ TW_UINT16 CloseSource() {
 
 }  // namespace
 
-TW_UINT16 HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                         TW_MEMREF pData) {
+TwReturnCode HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF pData) {
     (void)dg;
     (void)dat;
     switch (msg) {

@@ -86,7 +86,7 @@ bool ReserveStrips(StripBuffer* buffer) {
 }
 
 // The job's strips into the file: TWRC_XFERDONE, TWRC_CANCEL or TWRC_FAILURE.
-TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
+TwReturnCode ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
     StripBuffer buffer;
     if (!ReserveStrips(&buffer)) return Fail(TWCC_LOWMEMORY);
     BandDestination destination = DestinationForSession(BandTarget::File, DibBitCount(gScanSession));
@@ -95,7 +95,7 @@ TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
     return PlaceAllStrips(&buffer, &destination, false);
 }
 
-TW_UINT16 TransferIntoFile() {
+TwReturnCode TransferIntoFile() {
     OpenFile file(gScanSession.transferFileName);
     if (file.get() == INVALID_HANDLE_VALUE) return Fail(TWCC_LOWMEMORY);
     uint32_t fileSize = 0;
@@ -104,7 +104,7 @@ TW_UINT16 TransferIntoFile() {
 
     ScanRequest request;
     if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
-    TW_UINT16 rc = StartTransferJob(request);
+    TwReturnCode rc = StartTransferJob(request);
     if (rc != TWRC_SUCCESS) return rc;
     if (!OpenTransferProgress(request)) return TWRC_FAILURE;
     const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
@@ -117,8 +117,8 @@ TW_UINT16 TransferIntoFile() {
 
 }  // namespace
 
-TW_UINT16 HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                              TW_MEMREF pData) {
+TwReturnCode HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                 TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -126,7 +126,7 @@ TW_UINT16 HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
     if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
 
-    const TW_UINT16 rc = TransferIntoFile();
+    const TwReturnCode rc = TransferIntoFile();
     if (rc != TWRC_FAILURE) SetTwainState(kState7);
     const ImageEnd end = rc == TWRC_XFERDONE ? ImageEnd::Done
                          : rc == TWRC_CANCEL ? ImageEnd::Cancelled

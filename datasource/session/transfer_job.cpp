@@ -80,7 +80,7 @@ void CloseTransferProgress(bool finished) {
     CloseProgressWindow(finished ? 0 : 1);
 }
 
-TW_UINT16 StartTransferJob(const ScanRequest& request) {
+TwReturnCode StartTransferJob(const ScanRequest& request) {
     if (StartScanJob(&request, gScanSession.rotation) == kScanOk) return TWRC_SUCCESS;
     // A device that could not be prepared is a failure the application
     // must see, never a cancel.
@@ -166,7 +166,7 @@ BandSource SourceForStrip(const TransferStrip& strip) {
     return source;
 }
 
-TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages) {
+TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages) {
     for (;;) {
         if (pumpMessages) PumpProgressMessages();
         TransferStrip strip;

@@ -24,7 +24,7 @@ void CloseTransferProgress(bool finished);
 
 // Starts the job. Returns TWRC_SUCCESS, or TWRC_FAILURE with the condition
 // code the engine set (TWCC_OPERATIONERROR when it set none).
-TW_UINT16 StartTransferJob(const ScanRequest& request);
+TwReturnCode StartTransferJob(const ScanRequest& request);
 
 // Whether the running job delivers the image the session describes
 // (`rotated`: with width and length exchanged by a quarter turn).
@@ -77,7 +77,7 @@ BandSource SourceForStrip(const TransferStrip& strip);
 // until the image is complete (TWRC_XFERDONE), cancelled (TWRC_CANCEL) or
 // failed (TWRC_FAILURE, condition code set). `pumpMessages`: the application's
 // window messages are dispatched between strips.
-TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
+TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
 
 // How an image transfer ended.
 // Abandoned: the application ended the transfer in the middle of the image;

@@ -23,10 +23,10 @@ struct MemoryImage {
 MemoryImage gImage = {false, false, {}};
 
 // The first call of an image starts its job and progress window.
-TW_UINT16 BeginImage() {
+TwReturnCode BeginImage() {
     ScanRequest request;
     if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
-    TW_UINT16 rc = StartTransferJob(request);
+    TwReturnCode rc = StartTransferJob(request);
     if (rc != TWRC_SUCCESS) return rc;
     if (!OpenTransferProgress(request)) {
         EndScanJob(1);
@@ -64,7 +64,7 @@ void DumpStrip(const TW_IMAGEMEMXFER& xfer, const uint8_t* rows, int bits) {
 }
 
 // Copies the next strip into the application's buffer.
-TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
+TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     // Cancel may have been pressed while the application was between two
     // strips, with lines still waiting in the job buffer.
     if (!ProgressWindow()) return TWRC_CANCEL;
@@ -116,7 +116,7 @@ TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     return result == kScanDone ? TWRC_XFERDONE : TWRC_SUCCESS;
 }
 
-void EndImage(TW_UINT16 rc) {
+void EndImage(TwReturnCode rc) {
     if (gImage.active) CloseTransferProgress(rc == TWRC_XFERDONE);
     gImage.active = false;
     gImage.strips.Release();
@@ -133,8 +133,8 @@ void AbandonMemoryTransfer() {
     EndScanJob(1);
 }
 
-TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF pData) {
+TwReturnCode HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -148,7 +148,7 @@ TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
     if (gImage.active && !(DeviceLinkFlags() & kLinkLocked)) AbandonMemoryTransfer();
     pTW_IMAGEMEMXFER xfer = static_cast<pTW_IMAGEMEMXFER>(pData);
     if (!BufferTakesARow(xfer->Memory)) return Fail(TWCC_BADVALUE);
-    TW_UINT16 rc = gImage.active ? TW_UINT16(TWRC_SUCCESS) : BeginImage();
+    TwReturnCode rc = gImage.active ? TWRC_SUCCESS : BeginImage();
     if (rc == TWRC_SUCCESS) rc = DeliverStrip(xfer);
     // The first strip starts the transfer: from here the application is in
     // the middle of an image until it ends the transfer.

@@ -14,7 +14,7 @@ void DestroyIfShown(HWND* window) {
     *window = nullptr;
 }
 
-TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
+TwReturnCode EnableSource(pTW_USERINTERFACE ui) {
     gSource.parentWindow = static_cast<HWND>(ui->hParent);
     SetDeviceMessageOwner(gSource.parentWindow);
     if (ui->ShowUI) {
@@ -29,7 +29,7 @@ TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 DisableSource() {
+TwReturnCode DisableSource() {
     DestroyIfShown(&gSource.logoWindow);
     DestroyIfShown(&gSource.scanDialog);
     EndAcquisition(AcquisitionEnd::Stopped);
@@ -40,8 +40,8 @@ TW_UINT16 DisableSource() {
 
 }  // namespace
 
-TW_UINT16 HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                              TW_MEMREF pData) {
+TwReturnCode HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                 TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;

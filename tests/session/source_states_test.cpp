@@ -223,10 +223,13 @@ TEST_F(StatesTest, EventsWithoutDialogsAreNotTheSourcesAndKeepTheCode) {
     TW_UINT16 twMessage = 0x7777;
     EXPECT_EQ(app->ProcessEvent(&message, &twMessage), TWRC_NOTDSEVENT);
     EXPECT_EQ(twMessage, MSG_NULL);
-    // Any data group and argument type is taken as an event.
-    TW_EVENT event = {&message, 0x7777};
-    EXPECT_EQ(app->Raw(DG_IMAGE, DAT_PALETTE8, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
     EXPECT_EQ(app->Status(), TWCC_SEQERROR) << "event routing leaves the code alone";
+    // Only DG_CONTROL / DAT_EVENT carries an event: another triplet with the
+    // message is refused and its record left alone.
+    TW_EVENT event = {&message, 0x7777};
+    EXPECT_EQ(app->Raw(DG_IMAGE, DAT_PALETTE8, MSG_PROCESSEVENT, &event), TWRC_FAILURE);
+    EXPECT_EQ(app->Status(), TWCC_BADPROTOCOL);
+    EXPECT_EQ(event.TWMessage, 0x7777);
 }
 
 }  // namespace

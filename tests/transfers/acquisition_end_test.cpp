@@ -4,6 +4,7 @@
 // memory image; and nothing the application sends from inside a transfer
 // call, or with the event message, reaches into the running acquisition.
 #include <cstring>
+#include <thread>
 
 #include "transfers/transfer_fixture.h"
 
@@ -174,9 +175,9 @@ TEST_F(AcquisitionEndTest, TheEventMessageWithAnotherTripletIsRefusedUntouched) 
     EXPECT_EQ(Strip(&next), kSuccess);
 }
 
-// A window procedure of the application runs while a device message waits
-// inside the transfer call; what it sends there must not pull the scan away.
-LRESULT CALLBACK ReentrantProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A window procedure of the application runs inside the transfer call
+// while the source pumps messages (the progress window's, a device
+// message's); what it sends there must not pull the scan away.
 TwainApplication* gReentrantApp = nullptr;
 std::vector<Outcome> gReentrantOutcomes;
 
@@ -193,6 +194,14 @@ LRESULT CALLBACK ReentrantProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+BOOL CALLBACK FindProgressWindow(HWND window, LPARAM found) {
+    if (GetDlgItem(window, 1217)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 TEST_F(AcquisitionEndTest, CallsFromInsideATransferAreRefused) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = ReentrantProc;
@@ -205,23 +214,35 @@ TEST_F(AcquisitionEndTest, CallsFromInsideATransferAreRefused) {
     gReentrantApp = app.get();
     gReentrantOutcomes.clear();
 
-    // A cover opened in the middle of the image: its message box pumps the
-    // application's messages; OK resumes the scan.
-    Configure({"fault=cover_open@1:2"});
+    Configure({"latency_ms=30"});
     ScanSettings settings;
     settings.pixelType = TWPT_GRAY;
     settings.dpi = 300;
     settings.right = 8.5;
     settings.bottom = 3;
     OpenAndEnable(settings);
-    watcher->Answer({IDOK});
-    PostMessageA(window, WM_APP, 0, 0);
+    // Once the progress window is up, another thread sends the application's
+    // window a message: it is delivered when the source next pumps.
+    const DWORD testThread = GetCurrentThreadId();
+    std::thread sender([window, testThread] {
+        for (int tries = 0; tries < 500; ++tries) {
+            HWND progress = nullptr;
+            EnumThreadWindows(testThread, FindProgressWindow, reinterpret_cast<LPARAM>(&progress));
+            if (progress) {
+                DWORD_PTR result = 0;
+                SendMessageTimeoutA(window, WM_APP, 0, 0, SMTO_NORMAL, 20000, &result);
+                return;
+            }
+            Sleep(10);
+        }
+    });
     ScannedImage image;
-    EXPECT_EQ(NativeTransfer(&image), (Outcome{TWRC_XFERDONE, TWCC_SUCCESS}));
+    Outcome outcome = NativeTransfer(&image);
+    sender.join();
+    EXPECT_EQ(outcome, (Outcome{TWRC_XFERDONE, TWCC_SUCCESS}));
     EXPECT_EQ(image.height, 900);
-    ASSERT_EQ(gReentrantOutcomes.size(), 2u) << "the box did not pump the application's message";
+    ASSERT_EQ(gReentrantOutcomes.size(), 2u) << "the application's message never ran";
     for (const Outcome& outcome : gReentrantOutcomes) EXPECT_EQ(outcome, Failure(TWCC_SEQERROR));
-    EXPECT_EQ(watcher->TakeBoxes().size(), 1u);
     gReentrantApp = nullptr;
     DestroyWindow(window);
 }
@@ -278,6 +299,25 @@ TEST_F(AcquisitionEndTest, FortyEightBitsAtAnUnscannableResolutionFailAlike) {
         EXPECT_TRUE(watcher->TakeBoxes().empty());
         CloseSession();
     }
+}
+
+// Only a benchmark build writes stage times; the source an application
+// loads writes no file, whatever the environment names.
+TEST_F(AcquisitionEndTest, AShippedSourceWritesNoStageTimes) {
+#ifdef K240_STAGE_TIMES
+    GTEST_SKIP() << "a benchmark build records its stage times";
+#else
+    const std::string path = OriginalPath("stage_times.txt");
+    SetEnvironmentVariableA("K240_STAGE_TIMES", path.c_str());
+    ScanSettings settings;
+    settings.dpi = 50;
+    OpenAndEnable(settings);
+    ScannedImage image;
+    Outcome outcome = NativeTransfer(&image);
+    SetEnvironmentVariableA("K240_STAGE_TIMES", nullptr);
+    EXPECT_EQ(outcome, (Outcome{TWRC_XFERDONE, TWCC_SUCCESS}));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "a timing file was written";
+#endif
 }
 
 }  // namespace

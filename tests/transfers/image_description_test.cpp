@@ -97,12 +97,13 @@ TEST_F(ImageDescriptionTest, FramesOutsideTheBedAreClampedToIt) {
         Outcome outcome;
         double heldLeft, heldTop, heldRight, heldBottom;  // as read back
     };
-    const double bedRight = 10199 / 1200.0;
-    const double glassBottom = 14030 / 1200.0;
-    const double feederBottom = 16799 / 1200.0;
+    const double bedRight = 10200 / 1200.0;
+    const double glassBottom = 14031 / 1200.0;
+    const double feederBottom = 16800 / 1200.0;
     const Outcome check{TWRC_CHECKSTATUS, TWCC_SUCCESS};
     const ClampCase cases[] = {
         {false, 1, 1, 3, 4, kSuccess, 1, 1, 3, 4},
+        {false, 0, 0, 8.5, 11, kSuccess, 0, 0, 8.5, 11},
         {false, -1, 1, 3, 4, check, 0, 1, 3, 4},
         {false, 1, -2, 3, 4, check, 1, 0, 3, 4},
         {false, 1, 1, 12, 4, check, 1, 1, bedRight, 4},
@@ -141,7 +142,7 @@ TEST_F(ImageDescriptionTest, AClampedFrameScansThePartOfTheBedItHolds) {
     settings.dpi = 50;
     settings.left = 0;
     settings.top = 0;
-    settings.right = 8.49;
+    settings.right = 8.5;
     settings.bottom = 2;
     OpenAndEnable(settings);
     ScannedImage full;
