@@ -55,27 +55,22 @@ void ClearReturnedFields(DeviceCommandBlock* block)
 
 int32_t CallDevice(int32_t operation, intptr_t parameter)
 {
-    if (!gLink.stiCommand || !(gLink.flags & kLinkOpened)) return -1;
+    if (!gLink.stiCommand) return -1;
     return gLink.stiCommand(operation, parameter);
 }
 
 int OpenDeviceLink()
 {
-    if (gLink.flags & kLinkOpened) return 1;
+    if (gLink.library) return 1;
     FgfZoomAndDelBackProc zoom = FilterEntries().zoomAndDelBack;
     if (!zoom) return 0;
     gLink.zoom = zoom;
     gLink.bandBudget = ReadBandBudget();
     gLink.flags = 0;
 
-    // Loaded once and kept until the source is unloaded: loading it at every
-    // open costs each scan and each feeder query a library load.
-    if (!gLink.library) {
-        gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
-        if (!gLink.library) return 0;
-        gLink.stiCommand =
-            reinterpret_cast<StiCommandProc>(GetProcAddress(gLink.library, "StiCommand"));
-    }
+    gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
+    if (!gLink.library) return 0;
+    gLink.stiCommand = reinterpret_cast<StiCommandProc>(GetProcAddress(gLink.library, "StiCommand"));
     if (gLink.stiCommand) {
         std::string deviceName = LocalizedText(IDS_DEVICE_NAME);
         int32_t result = gLink.stiCommand(kStiOpen, reinterpret_cast<intptr_t>(deviceName.c_str()));
@@ -84,10 +79,7 @@ int OpenDeviceLink()
             return 1;
         }
         ShowDeviceError(kNoDeviceStatus, kSenseUnknown);
-        return 0;
     }
-    // A library without the entry is no device library: let a later open
-    // find a good one.
     UnloadDeviceLibrary();
     return 0;
 }
@@ -100,13 +92,14 @@ void ReleaseDeviceLibrary()
 
 int CloseDeviceLink()
 {
-    if (!(gLink.flags & kLinkOpened)) return 1;
+    if (!gLink.library) return 1;
     if (gLink.flags & kLinkLocked) {
         CallDevice(kStiUnlock, 0);
         gLink.flags &= ~kLinkLocked;
     }
     CallDevice(kStiClose, 0);
     gLink.flags = 0;
+    UnloadDeviceLibrary();
     return 1;
 }
 
