@@ -34,6 +34,35 @@ int CheckFeederLoaded(int interactive)
     }
 }
 
+int ProbeFeeder()
+{
+    if (!OpenDeviceLink()) return kFeederFault;
+    DeviceCommandBlock block{};
+    block.opcode = kOpStatusQuery;
+    block.direction = kDirectionNone;
+    for (;;) {
+        block.status = 0;
+        block.status2 = 0;
+        memset(block.returned, 0, sizeof block.returned);
+        if (CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block)) != 0) {
+            int32_t sense = CallDevice(kStiSense, 0);
+            if (sense == kSenseNoOriginal) return kFeederEmpty;
+            int answer = ShowDeviceError(kNoDeviceStatus, sense);
+            if (answer == kDeviceNoError) return kFeederLoaded;
+            if (answer == kDeviceGiveUp) return kFeederFault;
+            continue;
+        }
+        if ((block.status & kStatusBusy) == kStatusBusy) {
+            ShowDeviceError(block.status, kSenseNone);
+            return kFeederFault;
+        }
+        if (CallDevice(kStiSense, 0) != kSenseNoOriginal && (block.status2 & kStatus2FeederLoaded)) {
+            return kFeederLoaded;
+        }
+        return kFeederEmpty;
+    }
+}
+
 int QueryFeederLoaded()
 {
     if (!OpenDeviceLink()) {

@@ -84,6 +84,12 @@ int OpenDeviceLink()
     return 0;
 }
 
+void ReleaseDeviceLibrary()
+{
+    CloseDeviceLink();
+    if (gLink.library) UnloadDeviceLibrary();
+}
+
 int CloseDeviceLink()
 {
     if (!gLink.library) return 1;

@@ -38,6 +38,9 @@ int OpenDeviceLink();
 // Unlocks when locked, closes the device and unloads the library. Returns 1.
 int CloseDeviceLink();
 
+// Closes the link and unloads the device library (the source is unloaded).
+void ReleaseDeviceLibrary();
+
 // Executes `opcode` with `block`, whose length, direction, addresses and read
 // length the caller has set. Cover open and no original ask the user and
 // repeat on OK; every other device error is shown once and ends the scan
@@ -49,6 +52,17 @@ int SendDeviceCommand(uint8_t opcode, DeviceCommandBlock* block);
 // 1: device messages, and "no original" asks until OK finds originals or the
 // user cancels. Returns 1 when originals are present, else 0.
 int CheckFeederLoaded(int interactive);
+
+// Results of ProbeFeeder.
+constexpr int kFeederEmpty = 0;
+constexpr int kFeederLoaded = 1;
+constexpr int kFeederFault = -1;
+
+// The feeder test between two pages of a batch: an empty feeder is an
+// answer, not a question to the user; a device error is shown as for any
+// page (OK on a message that allows it asks again). Opens the link when
+// needed. Returns kFeederLoaded, kFeederEmpty or kFeederFault.
+int ProbeFeeder();
 
 // The feeder test for a capability query: opens the link, takes the short
 // status lock unless a scan holds the device, asks without messages, and
@@ -74,10 +88,14 @@ int ShowDeviceError(int status, int32_t sense);
 // cannot be lived with also ends the scan (AbortScan).
 int CheckReadStatus(int status, int32_t sense);
 
-// Shows text `textId` with caption `captionId` in an ownerless, task-modal,
-// topmost message box with the exclamation icon, OK or (okCancel) OK and
-// Cancel. Returns the button pressed (IDOK, IDCANCEL).
+// Shows text `textId` with caption `captionId` in a task-modal, topmost
+// message box with the exclamation icon, OK or (okCancel) OK and Cancel,
+// owned by the window set below. Returns the button pressed (IDOK, IDCANCEL).
 int ShowDeviceMessage(UINT textId, UINT captionId, int okCancel);
+
+// The window device messages are shown in front of (the application's
+// window); null, or a window that is hidden or gone: no owner.
+void SetDeviceMessageOwner(HWND owner);
 
 // For the scan engine, which drives some operations itself.
 // Calls StiCommand; a closed link answers -1 (failure) without a call.

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int kMessageTextSize = 260;
-// Ownerless, task-modal, topmost, exclamation icon; OK or OK and Cancel.
+HWND gMessageOwner = nullptr;
+// Task-modal, topmost, exclamation icon; OK or OK and Cancel.
 constexpr UINT kDeviceMessageStyle = MB_TOPMOST | MB_TASKMODAL | MB_ICONEXCLAMATION;
 
 struct SenseMessage {
@@ -39,7 +40,18 @@ int ShowDeviceMessage(UINT textId, UINT captionId, int okCancel)
     LoadLocalizedString(SourceModule(), textId, text.get(), kMessageTextSize);
     LoadLocalizedString(SourceModule(), captionId, caption.get(), kMessageTextSize);
     UINT style = kDeviceMessageStyle | (okCancel ? MB_OKCANCEL : MB_OK);
-    return MessageBoxA(nullptr, text.get(), caption.get(), style);
+    // Owned by the application's window, so an unattended run finds it in
+    // front of that window rather than somewhere on the desktop; a hidden
+    // window has no front to be found in.
+    HWND owner = gMessageOwner && IsWindow(gMessageOwner) && IsWindowVisible(gMessageOwner)
+                     ? gMessageOwner
+                     : nullptr;
+    return MessageBoxA(owner, text.get(), caption.get(), style);
+}
+
+void SetDeviceMessageOwner(HWND owner)
+{
+    gMessageOwner = owner;
 }
 
 int ShowDeviceError(int status, int32_t sense)

@@ -128,9 +128,15 @@ int StartScanJob(const ScanRequest* request, int rotation)
     gJob.active = false;
     ClearDeviceCancelledScan();
     if (request->imageWidth > kMaxScanPixels || request->imageLength > kMaxScanPixels || request->imageWidth <= 0 ||
-        request->imageLength <= 0) {
+        request->imageLength <= 0 ||
+        DeviceResolutionFor(request->deviceMode, request->xResolution, gComingScanIsPreview != 0) <= 0) {
+        // Refused before the device is touched: a size or a mode and
+        // resolution the device cannot scan.
         SetConditionCode(TWCC_OPERATIONERROR);
-        return kScanFailed;
+        return request->imageWidth > 0 && request->imageLength > 0 &&
+                       request->imageWidth <= kMaxScanPixels && request->imageLength <= kMaxScanPixels
+                   ? kScanDeviceFailure
+                   : kScanFailed;
     }
     gJob.preview = gComingScanIsPreview != 0;
     gJob.deviceMode = request->deviceMode;
@@ -162,7 +168,9 @@ int StartScanJob(const ScanRequest* request, int rotation)
     int result = kScanOk;
     {
         StageTimer setup(ScanStage::DeviceSetup);
-        if (DeviceLinkFlags() == 0) result = PrepareDevice(request->paperSource != kPaperGlass);
+        // A link left open by a status query is not prepared for a scan: only
+        // a lock taken by the previous page of the batch is.
+        if (!(DeviceLinkFlags() & kLinkLocked)) result = PrepareDevice(request->paperSource != kPaperGlass);
         if (result == kScanOk) result = StartScan(request);
     }
     if (result != kScanOk) {

@@ -63,6 +63,14 @@ void WriteRecord()
     CloseHandle(file);
 }
 
+// Only a benchmark build (K240_STAGE_TIMES) reads the variable and writes
+// the file; a shipped source leaves the application's folders alone.
+#ifdef K240_STAGE_TIMES
+constexpr bool kStageTimesBuilt = true;
+#else
+constexpr bool kStageTimesBuilt = false;
+#endif
+
 }  // namespace
 
 void FinishStageTimes()
@@ -75,6 +83,7 @@ void FinishStageTimes()
 void BeginStageTimes(int16_t deviceMode, int32_t width, int32_t length)
 {
     FinishStageTimes();
+    if (!kStageTimesBuilt) return;
     DWORD size = GetEnvironmentVariableA("K240_STAGE_TIMES", gClock.file, sizeof gClock.file);
     if (size == 0 || size >= sizeof gClock.file) return;
     LARGE_INTEGER frequency;

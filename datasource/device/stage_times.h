@@ -1,6 +1,7 @@
 // Where a scan job's time goes: the engine's stages are timed with the
-// performance counter and, when the environment variable K240_STAGE_TIMES
-// names a file, one line per job is appended to it, for example
+// performance counter and, in a build configured with -DK240_STAGE_TIMES=ON
+// (benchmarks) when the environment variable K240_STAGE_TIMES names a file,
+// one line per job is appended to it, for example
 //   stage-times mode=5 width=2481 length=3507 job_start=0.012 device_read=...
 // (milliseconds, each stage's own time without the stages nested in it).
 // Without the variable a stage costs one test of a flag; the variable is read

@@ -159,7 +159,7 @@ TwConditionCode RunMessage(const CapabilityRow& row, TW_UINT16 msg, ScanSession*
 
 }  // namespace
 
-TW_UINT16 HandleCapability(pTW_IDENTITY, TW_UINT16, TW_UINT16, TW_UINT16 msg, TW_MEMREF pData) {
+TwReturnCode HandleCapability(pTW_IDENTITY, TW_UINT16, TW_UINT16, TW_UINT16 msg, TW_MEMREF pData) {
     ClearConditionCode();
     if (!ServedMessage(msg)) return Fail(TWCC_BADPROTOCOL);
     if (!pData) return Fail(TWCC_BADVALUE);

@@ -9,7 +9,7 @@
 // the scan session. pData is the TW_CAPABILITY. The dispatch has admitted
 // the message in the current state. A failure leaves the session unchanged
 // and returns TWRC_FAILURE with the condition code set.
-TW_UINT16 HandleCapability(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                           TW_MEMREF pData);
+TwReturnCode HandleCapability(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                              TW_MEMREF pData);
 
 #endif  // K240_SESSION_CAPABILITIES_H

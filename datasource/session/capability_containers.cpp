@@ -232,19 +232,19 @@ TwConditionCode ReadProposedValue(const void* container, size_t size, TW_UINT16 
         if (size < kRangeSize) return TWCC_BADVALUE;
         *value = GetItem(data + 18, itemType);
         return TWCC_SUCCESS;
-    case TWON_ARRAY:
-        return TWCC_BADVALUE;
     default:
-        return TWCC_BADCAP;
+        return TWCC_BADVALUE;
     }
 }
 
 TwConditionCode ReadContainerProposal(TW_HANDLE container, TW_UINT16 conType,
                                       TW_UINT16 acceptedKinds, TW_UINT16 itemType,
                                       double* value) {
-    if (!container) return TWCC_LOWMEMORY;
+    // A missing or freed handle is a wrong value from the application, not a
+    // shortage of the source's memory.
+    if (!container) return TWCC_BADVALUE;
     LockedBlock locked(container);
-    if (!locked.data()) return TWCC_LOWMEMORY;
+    if (!locked.data()) return TWCC_BADVALUE;
     TW_UINT16 kind = 0;
     switch (conType) {
     case TWON_ARRAY:

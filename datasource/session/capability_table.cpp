@@ -134,8 +134,8 @@ const CapabilityRow kRows[] = {
 
     {CAP_XFERCOUNT, TWTY_INT16, TWON_ONEVALUE, kSetOneValue, kOpsAll, nullptr, XferCountList,
      nullptr, [](const Session&) -> double { return -1; },
-     [](const Session& s) -> double { return s.pendingTransfers; },
-     [](Session* s, double v) { s->pendingTransfers = static_cast<int16_t>(v); },
+     [](const Session& s) -> double { return s.xferCount; },
+     [](Session* s, double v) { s->xferCount = static_cast<int16_t>(v); },
      nullptr, nullptr, nullptr},
 
     {ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWON_ENUMERATION, kSetEnumeration | kSetOneValue,

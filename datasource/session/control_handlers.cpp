@@ -1,43 +1,49 @@
 // DAT_STATUS, DAT_PENDINGXFERS and DAT_XFERGROUP.
-#include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
+#include "session/transfer_job.h"
 #include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
 namespace {
 
-constexpr TW_UINT16 kCountUnknown = 0xFFFF;  // -1: as long as originals remain
+// The count as TWAIN carries it: -1 (every original) travels as 0xFFFF.
+TW_UINT16 CountField(int16_t count) { return TW_UINT16(count); }
 
-TW_UINT16 FeederCount() { return CheckFeederLoaded(0) ? kCountUnknown : 0; }
-
-TW_UINT16 GetPendingTransfers(pTW_PENDINGXFERS pending) {
-    switch (TwainState()) {
-        case kState6:
-            gScanSession.pendingTransfers = 0;
-            pending->Count = FeederCount();
-            break;
-        case kState7:
-            pending->Count = FeederCount();
-            break;
-        default:
-            gScanSession.pendingTransfers = -1;
-            pending->Count = kCountUnknown;
-            break;
+// A query changes nothing and asks the device nothing: before a batch it
+// reports the application's count, during one the images still to come.
+TwReturnCode GetPendingTransfers(pTW_PENDINGXFERS pending) {
+    const int32_t state = TwainState();
+    if (state == kState6 || state == kState7) {
+        pending->Count = CountField(gScanSession.pendingTransfers);
+    } else {
+        pending->Count = CountField(gScanSession.xferCount);
     }
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 EndTransfer(pTW_PENDINGXFERS pending) {
+void LeaveBatch(pTW_PENDINGXFERS pending) {
+    gScanSession.pendingTransfers = 0;
+    pending->Count = 0;
+    EndAcquisition(AcquisitionEnd::Stopped);
+    SetTwainState(kState5);
+}
+
+TwReturnCode EndTransfer(pTW_PENDINGXFERS pending) {
     if (TwainState() == kState6) {
-        gScanSession.pendingTransfers = 0;
-        pending->Count = 0;
-        SetTwainState(kState5);
+        LeaveBatch(pending);
         return TWRC_SUCCESS;
     }
-    pending->Count = TW_UINT16(gScanSession.pendingTransfers);
+    // Ended in the middle of a memory image: that image is over and counts
+    // as taken; the batch goes on with the next one.
+    if (MemoryTransferInProgress()) {
+        AbandonMemoryTransfer();
+        FinishTransferImage(ImageEnd::Abandoned);
+    }
+    pending->Count = CountField(gScanSession.pendingTransfers);
     if (gScanSession.pendingTransfers == 0) {
-        CloseDeviceLink();
+        EndAcquisition(AcquisitionEnd::BatchDone);
         SetTwainState(kState5);
     } else {
         SetTwainState(kState6);
@@ -47,8 +53,8 @@ TW_UINT16 EndTransfer(pTW_PENDINGXFERS pending) {
 
 }  // namespace
 
-TW_UINT16 HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                       TW_MEMREF pData) {
+TwReturnCode HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                          TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -60,35 +66,32 @@ TW_UINT16 HandleStatus(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UIN
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF pData) {
+TwReturnCode HandlePendingXfers(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
     pTW_PENDINGXFERS pending = static_cast<pTW_PENDINGXFERS>(pData);
-    // Ending or resetting in the middle of a memory image gives that image up.
-    if (msg == MSG_ENDXFER || msg == MSG_RESET) AbandonMemoryTransfer();
     switch (msg) {
         case MSG_GET:
             return GetPendingTransfers(pending);
         case MSG_ENDXFER:
             return EndTransfer(pending);
         case MSG_RESET:
-            gScanSession.pendingTransfers = 0;
-            pending->Count = 0;
-            SetTwainState(kState5);
+            LeaveBatch(pending);
             return TWRC_SUCCESS;
         default:
             return Fail(TWCC_BADPROTOCOL);
     }
 }
 
-TW_UINT16 HandleXferGroup(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData) {
+TwReturnCode HandleXferGroup(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
-    (void)msg;
+    // Only the current group can be asked for; there is nothing to reset.
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
     *static_cast<TW_UINT32*>(pData) = DG_IMAGE;
     return TWRC_SUCCESS;
 }

@@ -91,30 +91,25 @@ const char* FailureText(TW_UINT16 dat, TW_UINT16 msg) {
     }
 }
 
-// Offers an application event to the source's dialogs; a notice the source
-// manager could not take is handed over here instead.
-TW_UINT16 ProcessEvent(TW_MEMREF pData) {
+// Offers an application event to the source's dialogs; the wake-up posted
+// for a notice the source manager could not take carries that notice.
+TwReturnCode ProcessEvent(TW_MEMREF pData) {
     if (!pData) return Fail(TWCC_BADVALUE);
     pTW_EVENT event = static_cast<pTW_EVENT>(pData);
     MSG* message = static_cast<MSG*>(event->pEvent);
     // The message field is cleared so a stale value is never read as a notice.
     event->TWMessage = MSG_NULL;
-    TW_UINT16 rc = TWRC_NOTDSEVENT;
-    if (message) {
-        HWND dialogs[] = {gSource.scanDialog, gSource.progressDialog};
-        for (HWND dialog : dialogs) {
-            if (dialog && IsDialogMessageA(dialog, message)) {
-                rc = TWRC_DSEVENT;
-                break;
-            }
-        }
-    }
-    TW_UINT16 notice = TakePendingNotice();
+    const TW_UINT16 notice = TakePendingNotice(message);
     if (notice != MSG_NULL) {
         event->TWMessage = notice;
-        rc = TWRC_DSEVENT;
+        return TWRC_DSEVENT;
     }
-    return rc;
+    if (!message) return TWRC_NOTDSEVENT;
+    HWND dialogs[] = {gSource.scanDialog, gSource.progressDialog};
+    for (HWND dialog : dialogs) {
+        if (dialog && IsDialogMessageA(dialog, message)) return TWRC_DSEVENT;
+    }
+    return TWRC_NOTDSEVENT;
 }
 
 // Whether the caller is the connected application. A null origin is taken
@@ -125,12 +120,39 @@ bool FromConnectedApplication(pTW_IDENTITY pOrigin, TW_UINT16 dat, TW_UINT16 msg
     return pOrigin->Id == gSource.appIdentity.Id;
 }
 
-}  // namespace
+// Set while a triplet is being handled. A handler that shows a message box
+// or pumps the progress window's messages lets the application's window
+// procedures run inside DS_Entry; what they send then must not pull the
+// acquisition away under the handler.
+int gHandling = 0;
 
-TW_UINT16 DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData) {
+class HandlingMark {
+public:
+    HandlingMark() { ++gHandling; }
+    ~HandlingMark() { --gHandling; }
+    HandlingMark(const HandlingMark&) = delete;
+    HandlingMark& operator=(const HandlingMark&) = delete;
+};
+
+// What may be asked while another triplet is still being handled: events,
+// the status and the identity, none of which touches the acquisition.
+bool AllowedWhileHandling(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg) {
+    if (dg != DG_CONTROL) return false;
+    if (dat == DAT_EVENT || dat == DAT_STATUS) return true;
+    return dat == DAT_IDENTITY && msg == MSG_GET;
+}
+
+TwReturnCode Dispatch(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                      TW_MEMREF pData) {
     if (!FromConnectedApplication(pOrigin, dat, msg)) return Fail(TWCC_BADPROTOCOL);
-    if (msg == MSG_PROCESSEVENT) return ProcessEvent(pData);
+    if (gHandling > 0 && !AllowedWhileHandling(dg, dat, msg)) return Fail(TWCC_SEQERROR);
+    HandlingMark mark;
+    // Only DG_CONTROL / DAT_EVENT carries an event: any other record sent
+    // with that message is not one and is left untouched.
+    if (msg == MSG_PROCESSEVENT) {
+        if (dg != DG_CONTROL || dat != DAT_EVENT) return Fail(TWCC_BADPROTOCOL);
+        return ProcessEvent(pData);
+    }
     // Every call but the status query starts with a cleared condition code.
     if (!(dg == DG_CONTROL && dat == DAT_STATUS)) ClearConditionCode();
 
@@ -142,7 +164,7 @@ TW_UINT16 DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_
     TraceTriplet(entry->traceName);
     TraceTriplet(MessageTraceName(msg));
     AdmissionVerdict verdict = AdmitTriplet(dat, msg, TwainState());
-    TW_UINT16 rc;
+    TwReturnCode rc;
     if (verdict.refusal != TWCC_SUCCESS) {
         rc = Fail(verdict.refusal);
     } else if (verdict.needsData && !pData) {
@@ -152,6 +174,19 @@ TW_UINT16 DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_
     }
     if (rc == TWRC_FAILURE) TraceFailure(FailureText(dat, msg), CurrentConditionCode());
     return rc;
+}
+
+}  // namespace
+
+TwReturnCode DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
+    // Nothing may unwind into the application: a shortage the standard
+    // library reports by an exception is answered as a shortage.
+    try {
+        return Dispatch(pOrigin, dg, dat, msg, pData);
+    } catch (...) {
+        return Fail(TWCC_LOWMEMORY);
+    }
 }
 
 extern "C" TW_UINT16 WINAPI DS_Entry(pTW_IDENTITY pOrigin, TW_UINT32 DG, TW_UINT16 DAT,

@@ -7,11 +7,11 @@
 
 // A handler receives the whole triplet; the state admission has already been
 // checked when it runs, so it only does the content and returns a TWRC_* code.
-typedef TW_UINT16 (*TripletHandler)(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
-                                    TW_UINT16 msg, TW_MEMREF pData);
+typedef TwReturnCode (*TripletHandler)(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
+                                       TW_UINT16 msg, TW_MEMREF pData);
 
 // Everything DS_Entry does, callable without the export.
-TW_UINT16 DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData);
+TwReturnCode DispatchTriplet(pTW_IDENTITY pOrigin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData);
 
 #endif  // K240_SESSION_DISPATCH_H

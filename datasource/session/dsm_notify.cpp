@@ -13,6 +13,9 @@ namespace {
 
 TW_UINT16 gPendingNotice = MSG_NULL;
 
+// Marks the wake-up message (WM_NULL, wParam) as the source's own.
+constexpr WPARAM kNoticeWakeUp = 0x4B32;
+
 // Calls DSM_Entry of TWAIN_32.DLL with the notice; true when it took it.
 bool CallSourceManager(TW_UINT16 notice) {
     HMODULE library = LoadLibraryA("TWAIN_32.DLL");
@@ -30,14 +33,14 @@ bool CallSourceManager(TW_UINT16 notice) {
 // Wakes the application's event loop so its next MSG_PROCESSEVENT collects
 // the notice: through its window when it is one of this thread, else through
 // the thread's queue.
-void WakeApplication() {
+void WakeApplication(TW_UINT16 notice) {
     HWND parent = gSource.parentWindow;
     if (parent && IsWindow(parent) &&
         GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId() &&
-        PostMessageA(parent, WM_NULL, 0, 0)) {
+        PostMessageA(parent, WM_NULL, kNoticeWakeUp, notice)) {
         return;
     }
-    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, kNoticeWakeUp, notice);
 }
 
 // A source manager that does not know this source (another manager loaded
@@ -46,7 +49,7 @@ void WakeApplication() {
 void NotifyApplication(TW_UINT16 notice) {
     if (CallSourceManager(notice)) return;
     gPendingNotice = notice;
-    WakeApplication();
+    WakeApplication(notice);
 }
 
 }  // namespace
@@ -65,6 +68,11 @@ void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
             gScanSession.autoCorrectionHandle = CreateAutoCorrection(preview);
         }
     }
+    // Every batch starts from the application's count; the dialog's choice
+    // of originals stands where the application left the count open.
+    if (!settings || gScanSession.xferCount > 0) {
+        gScanSession.pendingTransfers = gScanSession.xferCount;
+    }
     if (gScanSession.pendingTransfers == 0) gScanSession.pendingTransfers = -1;
     SetTwainState(kState6);
     NotifyApplication(MSG_XFERREADY);
@@ -72,7 +80,10 @@ void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
 
 void RequestClose() { NotifyApplication(MSG_CLOSEDSREQ); }
 
-TW_UINT16 TakePendingNotice() {
+TW_UINT16 TakePendingNotice(const MSG* message) {
+    if (!message || message->message != WM_NULL || message->wParam != kNoticeWakeUp) {
+        return MSG_NULL;
+    }
     TW_UINT16 notice = gPendingNotice;
     gPendingNotice = MSG_NULL;
     return notice;

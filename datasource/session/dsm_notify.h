@@ -20,9 +20,11 @@ void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
 // Asks the application to close the source. The state is not changed.
 void RequestClose();
 
-// The notice (MSG_XFERREADY or MSG_CLOSEDSREQ) that waits for the next
-// MSG_PROCESSEVENT, MSG_NULL when none; taking it clears it.
-TW_UINT16 TakePendingNotice();
+// The notice (MSG_XFERREADY or MSG_CLOSEDSREQ) waiting for the application's
+// event loop, handed out only with the wake-up message posted for it, so no
+// message of the application's own is taken for it. MSG_NULL when `message`
+// is not that wake-up or none waits; taking it clears it.
+TW_UINT16 TakePendingNotice(const MSG* message);
 
 // Drops a waiting notice (the application disabled or closed the source).
 void DropPendingNotice();

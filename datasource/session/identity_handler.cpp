@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
-#include "session/transfer_memory.h"
 #include "settings/localized_text.h"
 #include "settings/scan_session.h"
 
 namespace {
 
-TW_UINT16 OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
+TwReturnCode OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
     if (ApplicationConnected()) return Fail(TWCC_MAXCONNECTIONS);
     if (!pOrigin) return Fail(TWCC_BADVALUE);
     gSource.appIdentity = *pOrigin;
@@ -32,7 +32,8 @@ TW_UINT16 OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 CloseSource() {
+TwReturnCode CloseSource() {
+    EndAcquisition(AcquisitionEnd::Stopped);
     gSource.appIdentity.Id = 0;
     gScanSession.deviceOnline = 0;
     DropPendingNotice();
@@ -42,8 +43,8 @@ TW_UINT16 CloseSource() {
 
 }  // namespace
 
-TW_UINT16 HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                         TW_MEMREF pData) {
+TwReturnCode HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF pData) {
     (void)dg;
     (void)dat;
     switch (msg) {
@@ -53,7 +54,6 @@ TW_UINT16 HandleIdentity(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_U
         case MSG_OPENDS:
             return OpenSource(pOrigin, static_cast<pTW_IDENTITY>(pData));
         case MSG_CLOSEDS:
-            AbandonMemoryTransfer();
             return CloseSource();
         default:
             return Fail(TWCC_BADPROTOCOL);

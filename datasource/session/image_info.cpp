@@ -16,8 +16,8 @@ TW_FIX32 WholeFix32(int32_t value) {
 
 }  // namespace
 
-TW_UINT16 HandleImageInfo(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                          TW_MEMREF pData) {
+TwReturnCode HandleImageInfo(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -51,8 +51,8 @@ TW_UINT16 HandleImageInfo(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 HandlePalette8(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                         TW_MEMREF pData) {
+TwReturnCode HandlePalette8(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;

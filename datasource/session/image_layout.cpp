@@ -48,6 +48,10 @@ int32_t UnitsToArea(const ScanSession& session, double value) {
     }
 }
 
+int32_t ClampEdge(int32_t edge, int32_t limit) {
+    return edge < 0 ? 0 : edge > limit ? limit : edge;
+}
+
 void FillFrame(const ScanSession& session, TW_FRAME* frame) {
     frame->Left = ToFix32(AreaInUnits(session, session.area.left));
     frame->Top = ToFix32(AreaInUnits(session, session.area.top));
@@ -55,7 +59,7 @@ void FillFrame(const ScanSession& session, TW_FRAME* frame) {
     frame->Bottom = ToFix32(AreaInUnits(session, session.area.bottom));
 }
 
-TW_UINT16 SetLayout(ScanSession* session, const TW_IMAGELAYOUT& layout) {
+TwReturnCode SetLayout(ScanSession* session, const TW_IMAGELAYOUT& layout) {
     const double left = FromFix32(layout.Frame.Left);
     const double top = FromFix32(layout.Frame.Top);
     const double right = FromFix32(layout.Frame.Right);
@@ -66,14 +70,26 @@ TW_UINT16 SetLayout(ScanSession* session, const TW_IMAGELAYOUT& layout) {
     if (left > right || top > bottom) return Fail(TWCC_BADPROTOCOL);
 
     const uint16_t units = session->units;
+    bool clamped = false;
     if (units == TWUN_INCHES || units == TWUN_CENTIMETERS || units == TWUN_PIXELS) {
-        session->area.left = UnitsToArea(*session, left);
-        session->area.top = UnitsToArea(*session, top);
-        session->area.right = UnitsToArea(*session, right);
-        session->area.bottom = UnitsToArea(*session, bottom);
+        // The frame is held to what the device can scan: the glass, or the
+        // longest sheet the feeder takes. A frame reaching past the bed would
+        // scan a window the job is not sized for. The bed's last unit is
+        // included: its far edge is one unit beyond it (8.5 inches across).
+        const int32_t across = kGlassRight + 1;
+        const int32_t along = (session->paperSource == kPaperGlass ? kGlassBottom : kFeederBottom) + 1;
+        const AreaRect asked = {UnitsToArea(*session, left), UnitsToArea(*session, top),
+                                UnitsToArea(*session, right), UnitsToArea(*session, bottom)};
+        const AreaRect held = {ClampEdge(asked.left, across), ClampEdge(asked.top, along),
+                               ClampEdge(asked.right, across), ClampEdge(asked.bottom, along)};
+        clamped = held.left != asked.left || held.top != asked.top || held.right != asked.right ||
+                  held.bottom != asked.bottom;
+        session->area = held;
     }
     RecomputeImageGeometry(session);
-    if (session->imageWidth != 0 && session->imageLength != 0) return TWRC_SUCCESS;
+    if (session->imageWidth != 0 && session->imageLength != 0) {
+        return clamped ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
+    }
     session->area = AreaRect{0, 0, kGlassRight, kGlassBottom};
     RecomputeImageGeometry(session);
     return Fail(TWCC_OPERATIONERROR);
@@ -81,8 +97,8 @@ TW_UINT16 SetLayout(ScanSession* session, const TW_IMAGELAYOUT& layout) {
 
 }  // namespace
 
-TW_UINT16 HandleImageLayout(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                            TW_MEMREF pData) {
+TwReturnCode HandleImageLayout(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                               TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;

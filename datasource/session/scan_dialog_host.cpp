@@ -11,6 +11,8 @@
 namespace {
 
 int StartPrescan(ScanSession* session) {
+    // A transfer's job owns the device until its batch ends.
+    if (ScanJobActive()) return kScanFailed;
     ScanRequest request;
     if (!BuildScanRequest(session, 1, &request)) return kScanFailed;
     return StartScanJob(&request, 0);

@@ -8,7 +8,7 @@
 #include "device/scan_engine.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
-#include "session/transfer_memory.h"
+#include "session/acquisition.h"
 #include "settings/localized_text.h"
 
 namespace {
@@ -56,9 +56,9 @@ bool AttachSource(HINSTANCE module) {
 void DetachSource(bool processEnding) {
     if (processEnding) return;
     // An application may unload the source without closing it.
-    AbandonMemoryTransfer();
+    EndAcquisition(AcquisitionEnd::Stopped);
+    ReleaseDeviceLibrary();
     DestroySourceWindows();
-    CloseDeviceLink();
     DropPendingNotice();
     ReleaseFilterLibrary();
     ReleaseScanEngine();

@@ -3,7 +3,7 @@
 
 SourceState gSource = {};
 
-TW_UINT16 Fail(TwConditionCode cc) {
+TwReturnCode Fail(TwConditionCode cc) {
     gSource.conditionCode = cc;
     return TWRC_FAILURE;
 }

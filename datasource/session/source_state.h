@@ -34,7 +34,7 @@ extern SourceState gSource;
 
 // Sets the condition code and returns TWRC_FAILURE: the one way a handler fails.
 //   return Fail(TWCC_BADVALUE);
-TW_UINT16 Fail(TwConditionCode cc);
+TwReturnCode Fail(TwConditionCode cc);
 
 inline void SetConditionCode(TwConditionCode cc) { gSource.conditionCode = cc; }
 inline void ClearConditionCode() { gSource.conditionCode = TWCC_SUCCESS; }

@@ -1,10 +1,20 @@
-// Trace and failure hooks: deliberately silent. A debugging build attaches a
-// sink here rather than scattering output through the handlers.
+// Trace and failure hooks: silent unless a debugging build attaches a sink,
+// which it does here rather than scattering output through the handlers.
 #include "session/trace_hooks.h"
 
-void TraceTriplet(const char* text) { (void)text; }
+namespace {
+
+TraceSink gSink = nullptr;
+
+}  // namespace
+
+void SetTraceSink(TraceSink sink) { gSink = sink; }
+
+void TraceTriplet(const char* text) {
+    if (gSink) gSink(text);
+}
 
 void TraceFailure(const char* text, TwConditionCode cc) {
-    (void)text;
     (void)cc;
+    if (gSink) gSink(text);
 }

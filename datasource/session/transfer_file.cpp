@@ -2,7 +2,6 @@
 // DAT_SETUPFILEXFER, each strip written at its place in the bottom-up rows.
 #include <windows.h>
 
-#include "device/device_link.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
@@ -13,24 +12,32 @@ namespace {
 
 constexpr int32_t kStripLines = 100;
 
+// The transfer file, removed again unless the image in it is complete: a
+// header claiming a whole image over missing rows would pass for one.
 class OpenFile {
 public:
     explicit OpenFile(const char* name)
-        : handle_(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        : name_(name),
+          handle_(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_FLAG_RANDOM_ACCESS, nullptr)) {}
     ~OpenFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle_ == INVALID_HANDLE_VALUE) return;
+        CloseHandle(handle_);
+        if (!kept_) DeleteFileA(name_);
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     HANDLE get() const { return handle_; }
+    void Keep() { kept_ = true; }
     bool Write(const void* data, DWORD size) {
         DWORD written = 0;
         return WriteFile(handle_, data, size, &written, nullptr) && written == size;
     }
 
 private:
+    const char* name_;
     HANDLE handle_;
+    bool kept_ = false;
 };
 
 // File header, information header and colour table. Returns the bytes
@@ -79,7 +86,7 @@ bool ReserveStrips(StripBuffer* buffer) {
 }
 
 // The job's strips into the file: TWRC_XFERDONE, TWRC_CANCEL or TWRC_FAILURE.
-TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
+TwReturnCode ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
     StripBuffer buffer;
     if (!ReserveStrips(&buffer)) return Fail(TWCC_LOWMEMORY);
     BandDestination destination = DestinationForSession(BandTarget::File, DibBitCount(gScanSession));
@@ -88,7 +95,7 @@ TW_UINT16 ScanIntoFile(OpenFile* file, uint32_t pixelOffset) {
     return PlaceAllStrips(&buffer, &destination, false);
 }
 
-TW_UINT16 TransferIntoFile() {
+TwReturnCode TransferIntoFile() {
     OpenFile file(gScanSession.transferFileName);
     if (file.get() == INVALID_HANDLE_VALUE) return Fail(TWCC_LOWMEMORY);
     uint32_t fileSize = 0;
@@ -96,21 +103,22 @@ TW_UINT16 TransferIntoFile() {
     if (pixelOffset == 0) return Fail(TWCC_LOWMEMORY);
 
     ScanRequest request;
-    if (!BuildTransferRequest(&request)) return TWRC_CANCEL;
-    TW_UINT16 rc = StartTransferJob(request);
+    if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
+    TwReturnCode rc = StartTransferJob(request);
     if (rc != TWRC_SUCCESS) return rc;
     if (!OpenTransferProgress(request)) return TWRC_FAILURE;
     const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
     rc = JobMatchesSession(rotated) ? ScanIntoFile(&file, pixelOffset) : Fail(TWCC_OPERATIONERROR);
     if (rc == TWRC_XFERDONE && !PadToSize(&file, fileSize)) rc = Fail(TWCC_LOWMEMORY);
     CloseTransferProgress(rc == TWRC_XFERDONE);
+    if (rc == TWRC_XFERDONE) file.Keep();
     return rc;
 }
 
 }  // namespace
 
-TW_UINT16 HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                              TW_MEMREF pData) {
+TwReturnCode HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                 TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -118,25 +126,11 @@ TW_UINT16 HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
     if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
 
-    const TW_UINT16 rc = TransferIntoFile();
-    if (rc == TWRC_FAILURE) {
-        // The device has been released; the next image starts afresh.
-        EndScanJob(1);
-        CloseDeviceLink();
-        return rc;
-    }
-    if (rc == TWRC_CANCEL) {
-        EndScanJob(1);
-    } else {
-        SetTwainState(kState7);
-        gScanSession.pendingTransfers = 0;
-    }
-    // From the glass one image; from the feeder as long as originals remain.
-    if (gScanSession.paperSource < kPaperFeeder) {
-        gScanSession.pendingTransfers = 0;
-    } else {
-        gScanSession.pendingTransfers = CheckFeederLoaded(0) ? 1 : 0;
-    }
-    if (gScanSession.pendingTransfers == 0) EndTransferScanning(rc == TWRC_CANCEL);
+    const TwReturnCode rc = TransferIntoFile();
+    if (rc != TWRC_FAILURE) SetTwainState(kState7);
+    const ImageEnd end = rc == TWRC_XFERDONE ? ImageEnd::Done
+                         : rc == TWRC_CANCEL ? ImageEnd::Cancelled
+                                             : ImageEnd::Failed;
+    FinishTransferImage(end);
     return rc;
 }

@@ -29,6 +29,11 @@ int StripBitsPerPixel(int16_t deviceMode) {
     }
 }
 
+// Set when the feeder test after an image met a device error: the batch
+// stops there, and the next transfer reports the failure instead of the
+// application taking the stop for an empty feeder.
+bool gBatchFault = false;
+
 // A count of images goes down by one; an unknown count (-1) lasts as long as
 // the feeder holds originals. The glass holds one: asking the feeder there
 // would repeat the glass scan for as long as paper lay in the feeder.
@@ -37,13 +42,24 @@ void CountDeliveredImage() {
     if (pending > 0) {
         --pending;
     } else if (pending == -1) {
-        if (gScanSession.paperSource == kPaperGlass || !CheckFeederLoaded(0)) pending = 0;
+        if (gScanSession.paperSource == kPaperGlass) {
+            pending = 0;
+            return;
+        }
+        const int feeder = ProbeFeeder();
+        if (feeder == kFeederEmpty) pending = 0;
+        if (feeder == kFeederFault) gBatchFault = true;
     }
 }
 
 }  // namespace
 
 bool BuildTransferRequest(ScanRequest* request) {
+    if (gBatchFault) {
+        gBatchFault = false;
+        SetConditionCode(TWCC_OPERATIONERROR);
+        return false;
+    }
     if (BuildScanRequest(&gScanSession, 0, request)) return true;
     SetConditionCode(TWCC_OPERATIONERROR);
     return false;
@@ -68,10 +84,12 @@ void CloseTransferProgress(bool finished) {
     PauseSelectionAnimation(0);
 }
 
-TW_UINT16 StartTransferJob(const ScanRequest& request) {
+TwReturnCode StartTransferJob(const ScanRequest& request) {
     if (StartScanJob(&request, gScanSession.rotation) == kScanOk) return TWRC_SUCCESS;
+    // A device that could not be prepared is a failure the application
+    // must see, never a cancel.
     if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-    return TWRC_CANCEL;
+    return TWRC_FAILURE;
 }
 
 bool JobMatchesSession(bool rotated) {
@@ -84,11 +102,13 @@ bool JobMatchesSession(bool rotated) {
 bool StripBuffer::Reserve(int32_t lines) {
     const uint64_t size = uint64_t(ScanJobLineBytes()) * uint64_t(lines > 0 ? lines : 0);
     if (size == 0 || size > 0x7FFFFFFF) return false;
-    if (size <= capacity_) return true;
-    void* grown = realloc(data_, size_t(size));
-    if (!grown) return false;
-    data_ = static_cast<uint8_t*>(grown);
-    capacity_ = uint32_t(size);
+    if (size > capacity_) {
+        void* grown = realloc(data_, size_t(size));
+        if (!grown) return false;
+        data_ = static_cast<uint8_t*>(grown);
+        capacity_ = uint32_t(size);
+    }
+    stripBytes_ = uint32_t(size);
     return true;
 }
 
@@ -96,12 +116,13 @@ void StripBuffer::Release() {
     free(data_);
     data_ = nullptr;
     capacity_ = 0;
+    stripBytes_ = 0;
 }
 
 int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
     POINT origin = {0, 0};
     SIZE size = {0, 0};
-    int result = CopyOutLines(buffer->data(), &origin, &size, buffer->capacity(), &gScanSession);
+    int result = CopyOutLines(buffer->data(), &origin, &size, buffer->stripBytes(), &gScanSession);
     if (result != kScanOk && result != kScanDone) return result;
     strip->lines = buffer->data();
     strip->bitsPerPixel = StripBitsPerPixel(ScanJobDeviceMode());
@@ -149,7 +170,7 @@ BandSource SourceForStrip(const TransferStrip& strip) {
     return source;
 }
 
-TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages) {
+TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages) {
     for (;;) {
         if (pumpMessages) PumpProgressMessages();
         TransferStrip strip;
@@ -168,16 +189,24 @@ TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool
 void FinishTransferImage(ImageEnd end) {
     if (end == ImageEnd::Cancelled) {
         gScanSession.pendingTransfers = 0;
-    } else {
+    } else if (end == ImageEnd::Failed) {
         // A failed job has already released the device; it ends here so
-        // that the next image starts afresh.
-        if (end == ImageEnd::Failed) EndScanJob(1);
+        // that the next image starts afresh. A batch of every original
+        // stops on it rather than asking a failing device for the next.
+        EndScanJob(1);
+        if (gScanSession.pendingTransfers > 0) {
+            --gScanSession.pendingTransfers;
+        } else {
+            gScanSession.pendingTransfers = 0;
+        }
+    } else {
         CountDeliveredImage();
     }
     if (gScanSession.pendingTransfers == 0) EndTransferScanning(end != ImageEnd::Done);
 }
 
 void EndTransferScanning(bool abort) {
+    gBatchFault = false;
     if (gScanSession.autoCorrectionHandle != 0) {
         ReleaseAutoCorrection(gScanSession.autoCorrectionHandle);
         gScanSession.autoCorrectionHandle = 0;

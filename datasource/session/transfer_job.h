@@ -22,9 +22,9 @@ bool OpenTransferProgress(const ScanRequest& request);
 // Closes it (`finished`: with the finish display) and stops the reports.
 void CloseTransferProgress(bool finished);
 
-// Starts the job. Returns TWRC_SUCCESS, or TWRC_CANCEL with the condition
+// Starts the job. Returns TWRC_SUCCESS, or TWRC_FAILURE with the condition
 // code the engine set (TWCC_OPERATIONERROR when it set none).
-TW_UINT16 StartTransferJob(const ScanRequest& request);
+TwReturnCode StartTransferJob(const ScanRequest& request);
 
 // Whether the running job delivers the image the session describes
 // (`rotated`: with width and length exchanged by a quarter turn).
@@ -49,15 +49,19 @@ public:
     StripBuffer(const StripBuffer&) = delete;
     StripBuffer& operator=(const StripBuffer&) = delete;
 
-    // Room for `lines` lines of the running job; false when memory is short.
+    // Room for `lines` lines of the running job, and the next strip taken
+    // no longer than that, however large the buffer once grew; false when
+    // memory is short.
     bool Reserve(int32_t lines);
     uint8_t* data() { return data_; }
-    uint32_t capacity() const { return capacity_; }
+    // Bytes the next strip may fill.
+    uint32_t stripBytes() const { return stripBytes_; }
     void Release();
 
 private:
     uint8_t* data_ = nullptr;
     uint32_t capacity_ = 0;
+    uint32_t stripBytes_ = 0;
 };
 
 // Copies the next strip out of the job into `buffer`, turned into grey when
@@ -73,10 +77,12 @@ BandSource SourceForStrip(const TransferStrip& strip);
 // until the image is complete (TWRC_XFERDONE), cancelled (TWRC_CANCEL) or
 // failed (TWRC_FAILURE, condition code set). `pumpMessages`: the application's
 // window messages are dispatched between strips.
-TW_UINT16 PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
+TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
 
 // How an image transfer ended.
-enum class ImageEnd { Done, Cancelled, Failed };
+// Abandoned: the application ended the transfer in the middle of the image;
+// it counts as taken and the batch goes on.
+enum class ImageEnd { Done, Cancelled, Failed, Abandoned };
 
 // After an image: keeps pendingTransfers (a cancel clears it; otherwise a
 // count goes down by one and an unknown count asks the feeder), and when no

@@ -23,10 +23,10 @@ struct MemoryImage {
 MemoryImage gImage = {false, false, {}};
 
 // The first call of an image starts its job and progress window.
-TW_UINT16 BeginImage() {
+TwReturnCode BeginImage() {
     ScanRequest request;
-    if (!BuildTransferRequest(&request)) return TWRC_CANCEL;
-    TW_UINT16 rc = StartTransferJob(request);
+    if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
+    TwReturnCode rc = StartTransferJob(request);
     if (rc != TWRC_SUCCESS) return rc;
     if (!OpenTransferProgress(request)) {
         EndScanJob(1);
@@ -35,6 +35,20 @@ TW_UINT16 BeginImage() {
     gImage.active = true;
     gImage.firstStrip = true;
     return TWRC_SUCCESS;
+}
+
+// Bytes of one row in the application's buffer: of the running image, or
+// of the one the session announces before it starts.
+uint32_t ApplicationRowBytes() {
+    const uint32_t width = gImage.active ? uint32_t(ScanJobWidth()) : gScanSession.imageWidth;
+    return MemoryTransferRowBytes(width, gScanSession);
+}
+
+// A buffer that cannot take one row is refused before anything moves, so
+// the application can retry with a larger one where the image stands.
+bool BufferTakesARow(const TW_MEMORY& memory) {
+    const uint32_t rowBytes = ApplicationRowBytes();
+    return memory.TheMem && rowBytes > 0 && memory.Length >= rowBytes;
 }
 
 void DumpStrip(const TW_IMAGEMEMXFER& xfer, const uint8_t* rows, int bits) {
@@ -50,7 +64,7 @@ void DumpStrip(const TW_IMAGEMEMXFER& xfer, const uint8_t* rows, int bits) {
 }
 
 // Copies the next strip into the application's buffer.
-TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
+TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     // Cancel may have been pressed while the application was between two
     // strips, with lines still waiting in the job buffer.
     if (!ProgressWindow()) return TWRC_CANCEL;
@@ -59,7 +73,6 @@ TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     const int32_t width = ScanJobWidth();
     const uint32_t rowBytes = MemoryTransferRowBytes(uint32_t(width), session);
     const bool handle = (xfer->Memory.Flags & TWMF_HANDLE) != 0;
-    if (!xfer->Memory.TheMem || xfer->Memory.Length < rowBytes) return Fail(TWCC_OPERATIONERROR);
     // Whole rows of the application's buffer; the job's lines may be wider
     // (colour scanned for grey), so the strip is counted in rows.
     const int32_t rows = int32_t(std::min<uint32_t>(xfer->Memory.Length / rowBytes,
@@ -103,7 +116,7 @@ TW_UINT16 DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     return result == kScanDone ? TWRC_XFERDONE : TWRC_SUCCESS;
 }
 
-void EndImage(TW_UINT16 rc) {
+void EndImage(TwReturnCode rc) {
     if (gImage.active) CloseTransferProgress(rc == TWRC_XFERDONE);
     gImage.active = false;
     gImage.strips.Release();
@@ -112,14 +125,16 @@ void EndImage(TW_UINT16 rc) {
 
 }  // namespace
 
+bool MemoryTransferInProgress() { return gImage.active; }
+
 void AbandonMemoryTransfer() {
     if (!gImage.active) return;
     EndImage(TWRC_CANCEL);
     EndScanJob(1);
 }
 
-TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF pData) {
+TwReturnCode HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -131,13 +146,16 @@ TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
     // An image whose device session has been closed meanwhile (the
     // application disabled the source in the middle of it) is over.
     if (gImage.active && !(DeviceLinkFlags() & kLinkLocked)) AbandonMemoryTransfer();
-    TW_UINT16 rc = gImage.active ? TW_UINT16(TWRC_SUCCESS) : BeginImage();
-    if (rc == TWRC_SUCCESS) rc = DeliverStrip(static_cast<pTW_IMAGEMEMXFER>(pData));
+    pTW_IMAGEMEMXFER xfer = static_cast<pTW_IMAGEMEMXFER>(pData);
+    if (!BufferTakesARow(xfer->Memory)) return Fail(TWCC_BADVALUE);
+    TwReturnCode rc = gImage.active ? TWRC_SUCCESS : BeginImage();
+    if (rc == TWRC_SUCCESS) rc = DeliverStrip(xfer);
+    // The first strip starts the transfer: from here the application is in
+    // the middle of an image until it ends the transfer.
+    SetTwainState(kState7);
     if (rc == TWRC_SUCCESS) return rc;
 
     EndImage(rc);
-    SetTwainState(kState7);
-    if (CurrentConditionCode() != TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
     switch (rc) {
         case TWRC_XFERDONE:
             FinishTransferImage(ImageEnd::Done);
@@ -147,8 +165,8 @@ TW_UINT16 HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
             FinishTransferImage(ImageEnd::Cancelled);
             break;
         default:
-            SetConditionCode(TWCC_OPERATIONERROR);
             FinishTransferImage(ImageEnd::Failed);
+            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
             break;
     }
     return rc;

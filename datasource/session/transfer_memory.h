@@ -8,4 +8,7 @@
 // the strip buffer. Harmless when no image is in progress.
 void AbandonMemoryTransfer();
 
+// Whether an image has delivered strips and not ended yet.
+bool MemoryTransferInProgress();
+
 #endif  // K240_SESSION_TRANSFER_MEMORY_H

@@ -39,7 +39,7 @@ struct NativeImage {
 };
 
 // Allocates the block and writes its header and colour table.
-TW_UINT16 AllocateImage(NativeImage* image) {
+TwReturnCode AllocateImage(NativeImage* image) {
     const ScanSession& session = gScanSession;
     const int bits = DibBitCount(session);
     const uint32_t entries = ColourTableEntries(session.pixelType);
@@ -62,7 +62,7 @@ TW_UINT16 AllocateImage(NativeImage* image) {
 }
 
 // Strips until the last one: TWRC_XFERDONE, TWRC_CANCEL or TWRC_FAILURE.
-TW_UINT16 ScanIntoImage(NativeImage* image) {
+TwReturnCode ScanIntoImage(NativeImage* image) {
     StripBuffer buffer;
     const uint32_t lineBytes = std::max<uint32_t>(ScanJobLineBytes(), 1);
     const int32_t bandLines = std::max<int32_t>(int32_t(DeviceBandBudget() / lineBytes),
@@ -76,8 +76,8 @@ TW_UINT16 ScanIntoImage(NativeImage* image) {
 
 }  // namespace
 
-TW_UINT16 HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                                TW_MEMREF pData) {
+TwReturnCode HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                   TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -87,8 +87,7 @@ TW_UINT16 HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 da
 
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
     ScanRequest request;
-    // An image no job can be made for ends as a job that could not start.
-    TW_UINT16 rc = BuildTransferRequest(&request) ? TW_UINT16(TWRC_SUCCESS) : TW_UINT16(TWRC_CANCEL);
+    TwReturnCode rc = BuildTransferRequest(&request) ? TWRC_SUCCESS : TWRC_FAILURE;
     const bool progress = rc == TWRC_SUCCESS && OpenTransferProgress(request);
     if (rc == TWRC_SUCCESS && !progress) rc = TWRC_FAILURE;
 

@@ -77,8 +77,8 @@ uint32_t MemoryTransferRowBytes(uint32_t width, const ScanSession& session) {
     return PaddedLineBytes(width, int16_t(DibBitCount(session)));
 }
 
-TW_UINT16 HandleSetupMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF pData) {
+TwReturnCode HandleSetupMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -87,8 +87,8 @@ TW_UINT16 HandleSetupMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, 
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 HandleSetupFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                              TW_MEMREF pData) {
+TwReturnCode HandleSetupFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                 TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;

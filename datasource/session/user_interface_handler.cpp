@@ -1,11 +1,11 @@
 // DAT_USERINTERFACE: enabling the source (with or without its dialog) and
 // disabling it again.
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/handlers.h"
 #include "session/scan_dialog_host.h"
 #include "session/source_state.h"
-#include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
 namespace {
@@ -15,8 +15,9 @@ void DestroyIfShown(HWND* window) {
     *window = nullptr;
 }
 
-TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
+TwReturnCode EnableSource(pTW_USERINTERFACE ui) {
     gSource.parentWindow = static_cast<HWND>(ui->hParent);
+    SetDeviceMessageOwner(gSource.parentWindow);
     if (ui->ShowUI) {
         // The dialog is always modeless.
         ui->ModalUI = 0;
@@ -29,10 +30,10 @@ TW_UINT16 EnableSource(pTW_USERINTERFACE ui) {
     return TWRC_SUCCESS;
 }
 
-TW_UINT16 DisableSource() {
+TwReturnCode DisableSource() {
     DestroyIfShown(&gSource.logoWindow);
     CloseSourceDialog();
-    CloseDeviceLink();
+    EndAcquisition(AcquisitionEnd::Stopped);
     DropPendingNotice();
     SetTwainState(kState4);
     return TWRC_SUCCESS;
@@ -40,8 +41,8 @@ TW_UINT16 DisableSource() {
 
 }  // namespace
 
-TW_UINT16 HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
-                              TW_MEMREF pData) {
+TwReturnCode HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
+                                 TW_MEMREF pData) {
     (void)pOrigin;
     (void)dg;
     (void)dat;
@@ -49,7 +50,6 @@ TW_UINT16 HandleUserInterface(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat,
         case MSG_ENABLEDS:
             return EnableSource(static_cast<pTW_USERINTERFACE>(pData));
         case MSG_DISABLEDS:
-            AbandonMemoryTransfer();
             return DisableSource();
         default:
             return Fail(TWCC_BADPROTOCOL);

@@ -1,10 +1,17 @@
-// Localised texts: the translation chosen by the user's language is unpacked
-// from the language library beside the module into a temporary file that the
-// text lookup reads first; the module's own string table is the fallback.
+// Localised texts: the translation chosen by the user's language is read
+// from the language library beside the module into a table in memory that
+// the text lookup reads first; the module's own string table is the fallback.
+// No file is written: a temporary file opened delete-on-close cannot be
+// opened again by name on Windows.
 #include "settings/localized_text.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -26,8 +33,7 @@ constexpr int kMaxTranslatedText = 4096;
 struct Localisation {
     HMODULE module = nullptr;
     HMODULE languageLibrary = nullptr;
-    HANDLE translationFile = INVALID_HANDLE_VALUE;
-    char translationPath[MAX_PATH] = {};
+    std::map<UINT, std::string> translation;
     char languageCode[4] = "EN";
 };
 Localisation gText;
@@ -63,29 +69,47 @@ const LanguageRow* MatchLanguage(const char* abbreviation) {
     return nullptr;
 }
 
-// Writes the translation into a fresh temporary file kept open until release.
-void UnpackTranslation(const char* text, DWORD size) {
-    char folder[MAX_PATH];
-    DWORD folderLength = GetTempPathA(MAX_PATH, folder);
-    if (folderLength == 0 || folderLength >= MAX_PATH) return;
-    char path[MAX_PATH];
-    if (!GetTempFileNameA(folder, "JQV", 0, path)) return;
-    // Held open until release, so the system deletes it even if the process
-    // ends without unloading the source.
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(path);
-        return;
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// One line without its line end, blanks trimmed at both ends.
+std::string TrimmedLine(const char* begin, const char* end) {
+    while (begin < end && IsBlank(*begin)) ++begin;
+    while (end > begin && IsBlank(end[-1])) --end;
+    return std::string(begin, end);
+}
+
+// Reads the "Resource" section of the translation text ("number=text"
+// lines; section names compared without case; a value in matching quotes
+// loses them, as the profile functions read it).
+void ReadTranslation(const char* text, size_t size) {
+    const char* end = text + size;
+    bool inSection = false;
+    for (const char* line = text; line < end;) {
+        const char* next = static_cast<const char*>(memchr(line, '\n', size_t(end - line)));
+        const char* lineEnd = next ? next : end;
+        const std::string entry = TrimmedLine(line, lineEnd);
+        line = next ? next + 1 : end;
+        if (entry.empty() || entry[0] == ';') continue;
+        if (entry[0] == '[') {
+            const size_t close = entry.find(']');
+            const std::string name = entry.substr(1, close == std::string::npos ? 0 : close - 1);
+            inSection = _stricmp(name.c_str(), kTranslationSection) == 0;
+            continue;
+        }
+        const size_t equals = entry.find('=');
+        if (!inSection || equals == std::string::npos) continue;
+        const std::string key = TrimmedLine(entry.data(), entry.data() + equals);
+        if (key.empty() || !isdigit(static_cast<unsigned char>(key[0]))) continue;
+        std::string value = TrimmedLine(entry.data() + equals + 1, entry.data() + entry.size());
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+            value.back() == value[0]) {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.size() >= size_t(kMaxTranslatedText)) value.resize(size_t(kMaxTranslatedText) - 1);
+        const UINT id = UINT(strtoul(key.c_str(), nullptr, 10));
+        // The first entry of a number counts, as for the profile functions.
+        gText.translation.emplace(id, value);
     }
-    DWORD written = 0;
-    if (!WriteFile(file, text, size, &written, nullptr) || written != size) {
-        CloseHandle(file);
-        return;
-    }
-    gText.translationFile = file;
-    memcpy(gText.translationPath, path, sizeof(path));
 }
 
 // Replaces every backslash-n pair by CR LF (same length, so in place).
@@ -140,31 +164,30 @@ int SetupLocalisation(HINSTANCE module) {
     if (!text) return 1;
     // The text is zero-terminated; never read past the resource if it is not.
     DWORD size = SizeofResource(gText.languageLibrary, found);
-    UnpackTranslation(text, DWORD(strnlen(text, size)));
+    try {
+        ReadTranslation(text, strnlen(text, size));
+    } catch (const std::bad_alloc&) {
+        // Short of memory at load: the module's own texts serve.
+        gText.translation.clear();
+    }
     return 1;
 }
 
 void ReleaseLocalisation() {
     if (gText.languageLibrary) FreeLibrary(gText.languageLibrary);
     gText.languageLibrary = nullptr;
-    if (gText.translationFile != INVALID_HANDLE_VALUE) CloseHandle(gText.translationFile);
-    gText.translationFile = INVALID_HANDLE_VALUE;
-    gText.translationPath[0] = '\0';
+    gText.translation.clear();
 }
 
 int LoadLocalizedString(HINSTANCE module, UINT id, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
-    if (gText.translationPath[0]) {
-        char key[16];
-        snprintf(key, sizeof(key), "%u", id);
+    const auto found = gText.translation.find(id);
+    if (found != gText.translation.end() && !found->second.empty()) {
         char text[kMaxTranslatedText];
-        GetPrivateProfileStringA(kTranslationSection, key, "", text, sizeof(text),
-                                 gText.translationPath);
-        if (text[0]) {
-            ExpandLineBreaks(text);
-            return CopyTruncated(text, buffer, size);
-        }
+        CopyTruncated(found->second.c_str(), text, sizeof(text));
+        ExpandLineBreaks(text);
+        return CopyTruncated(text, buffer, size);
     }
     return LoadStringA(module, id, buffer, size);
 }

@@ -171,6 +171,7 @@ int ResetSessionDefaults(ScanSession* session) {
     fresh.xResolution = 300;
     fresh.yResolution = 300;
     fresh.pendingTransfers = -1;
+    fresh.xferCount = -1;
     fresh.fileFormat = TWFF_BMP;
     fresh.showIndicators = 1;
     fresh.uiControllable = 1;

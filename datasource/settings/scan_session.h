@@ -72,7 +72,7 @@ struct ScanSession {
     uint16_t supportedSize;
     int16_t xResolution;
     int16_t yResolution;
-    int16_t pendingTransfers;
+    int16_t pendingTransfers;  // images left in the batch in progress (-1: every original)
     int16_t fileFormat;
     uint16_t showIndicators;
     int16_t uiControllable;
@@ -99,6 +99,7 @@ struct ScanSession {
     int32_t paperSource;
     int16_t scanMode;
     uint32_t feederLoaded;
+    int16_t xferCount;  // CAP_XFERCOUNT as the application set it: each batch starts from it
 };
 
 // The one session of the loaded library.

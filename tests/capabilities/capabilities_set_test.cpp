@@ -56,7 +56,7 @@ const SetCase kSetCases[] = {
     {"PixelTypeArray", ICAP_PIXELTYPE, TWON_ARRAY, TWTY_UINT16, {1}, 0, kBadValue, 2},
     {"PixelTypeBoolItem", ICAP_PIXELTYPE, TWON_ONEVALUE, TWTY_BOOL, {1}, 0, kBadValue, 2},
     {"PixelTypeUnknownContainer", ICAP_PIXELTYPE, kUnknownContainer, TWTY_UINT16, {1}, 0,
-     Failure(TWCC_BADCAP), 2},
+     kBadValue, 2},
 
     {"UnitsCentimetres", ICAP_UNITS, TWON_ONEVALUE, TWTY_UINT16, {1}, 0, kSuccess, 1},
     {"UnitsInchesByEnumeration", ICAP_UNITS, TWON_ENUMERATION, TWTY_UINT16, {0, 1, 5}, 0, kSuccess, 0},
@@ -240,8 +240,14 @@ INSTANTIATE_TEST_SUITE_P(Capabilities, MalformedContainer, ::testing::ValuesIn(k
                              return std::string(info.param.name);
                          });
 
-TEST_F(OpenSourceTest, MissingContainerCannotBeLocked) {
-    EXPECT_EQ(Failure(TWCC_LOWMEMORY), client.Set(ICAP_PIXELTYPE, TWON_ONEVALUE, nullptr));
+// A missing or freed handle is the application's wrong value, not a shortage.
+TEST_F(OpenSourceTest, MissingOrFreedContainerIsABadValue) {
+    EXPECT_EQ(kBadValue, client.Set(ICAP_PIXELTYPE, TWON_ONEVALUE, nullptr));
+    EXPECT_EQ(2, client.Current(ICAP_PIXELTYPE));
+    HGLOBAL freed = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
+    ASSERT_NE(freed, nullptr);
+    GlobalFree(freed);
+    EXPECT_EQ(kBadValue, client.Set(ICAP_PIXELTYPE, TWON_ONEVALUE, freed));
     EXPECT_EQ(2, client.Current(ICAP_PIXELTYPE));
 }
 

@@ -54,7 +54,7 @@ protected:
     void TearDown() override
     {
         EndScanJob(1);
-        CloseDeviceLink();
+        ReleaseDeviceLibrary();
         ReleaseScanEngine();
         ReleaseFilterLibrary();
         ResetScanSwitches();

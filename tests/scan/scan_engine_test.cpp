@@ -2,6 +2,7 @@
 // resolutions the device offers, with the geometry the session describes
 // and the content of the original.
 #include "scan_engine_fixture.h"
+#include "session/acquisition.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -206,11 +207,48 @@ TEST_F(ScanEngineTest, Colour48BitAt400DpiFailsBeforeTheScanStarts)
     EngineScan scan = RunEngineScan(&session);
     EXPECT_EQ(scan.startResult, kScanDeviceFailure);
     EXPECT_EQ(CurrentConditionCode(), TWCC_OPERATIONERROR);
+    // Refused before the device is even locked.
     std::vector<std::string> trace = sim.Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "op4"), 0);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "48"), 0);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "45"), 0);
-    std::vector<std::string> tail(trace.end() - 4, trace.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"4C80", "op5", "op5", "op2"}));
+    EXPECT_EQ(DeviceLinkFlags(), 0);
+    EXPECT_FALSE(ScanJobActive());
+}
+
+// The dialog's prescan: the whole preview in bands, each reported once in
+// order, into the caller's lines; the device released afterwards. A buffer
+// too small for the image is refused.
+TEST_F(ScanEngineTest, PreviewAcquisitionFillsTheCallersLinesBandByBand)
+{
+    Glass("colour");
+    ScanSession session;
+    SetUpSession(&session, TWPT_RGB, kScanModeColor24, 150, kArea);
+    ScanRequest request;
+    ASSERT_EQ(BuildScanRequest(&session, 1, &request), 1);
+    const uint32_t lineBytes = uint32_t(request.bytesPerLine) + 8;
+    const int32_t lines = request.imageLength;
+    std::vector<uint8_t> pixels(size_t(lineBytes) * size_t(lines), 0);
+    struct Bands {
+        int32_t next = 0;
+        int calls = 0;
+        bool ordered = true;
+    } bands;
+    auto onBand = [](void* ctx, int32_t firstLine, int32_t count) {
+        Bands* seen = static_cast<Bands*>(ctx);
+        if (firstLine != seen->next || count <= 0) seen->ordered = false;
+        seen->next = firstLine + count;
+        ++seen->calls;
+    };
+    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines, onBand, &bands), kScanOk);
+    EXPECT_TRUE(bands.ordered);
+    EXPECT_EQ(bands.next, lines);
+    EXPECT_GT(bands.calls, 1);
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), std::ptrdiff_t(pixels.size())) << "nothing scanned";
+    EXPECT_EQ(DeviceLinkFlags(), 0);
+    EXPECT_FALSE(ScanJobActive());
+
+    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines - 1, nullptr, nullptr), kScanFailed);
     EXPECT_EQ(DeviceLinkFlags(), 0);
     EXPECT_FALSE(ScanJobActive());
 }

@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "session/dispatch.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
+#include "session/trace_hooks.h"
 #include "settings/scan_dialog_settings.h"
 #include "settings/scan_session.h"
 #include "support/recording_dsm.h"
@@ -32,10 +35,12 @@ protected:
     }
     void TearDown() override { DropPendingNotice(); }
 
-    // MSG_PROCESSEVENT from the connected application: return code and TWMessage.
-    TW_UINT16 ProcessEvent(TW_UINT16* twMessage) {
+    // MSG_PROCESSEVENT from the connected application with `message` (a
+    // plain WM_NULL when none): return code and TWMessage.
+    TW_UINT16 ProcessEvent(TW_UINT16* twMessage, const MSG* given = nullptr) {
         MSG message = {};
         message.message = WM_NULL;
+        if (given) message = *given;
         TW_EVENT event = {&message, 0x7777};
         TW_UINT16 rc = DispatchTriplet(&gSource.appIdentity, DG_CONTROL, DAT_EVENT,
                                        MSG_PROCESSEVENT, &event);
@@ -65,7 +70,8 @@ TEST_F(DsmNotifyTest, RefusedCloseRequestIsCollectedFromTheEventLoop) {
     MSG woken;
     ASSERT_TRUE(PeekMessageA(&woken, nullptr, WM_NULL, WM_NULL, PM_REMOVE));
     TW_UINT16 twMessage = 0;
-    EXPECT_EQ(ProcessEvent(&twMessage), TWRC_DSEVENT);
+    EXPECT_EQ(ProcessEvent(&twMessage), TWRC_NOTDSEVENT) << "a WM_NULL of the application's";
+    EXPECT_EQ(ProcessEvent(&twMessage, &woken), TWRC_DSEVENT);
     EXPECT_EQ(twMessage, MSG_CLOSEDSREQ);
     EXPECT_EQ(TwainState(), kState5);
 }
@@ -103,6 +109,28 @@ TEST_F(DsmNotifyTest, AnnouncementWithoutSettingsKeepsTheNegotiatedSession) {
     EXPECT_EQ(gScanSession.pendingTransfers, -1);
     EXPECT_EQ(gSource.showProgress, 1);
     EXPECT_EQ(TwainState(), kState6);
+}
+
+// Nothing a handler throws unwinds into the application: the call fails
+// with TWCC_LOWMEMORY and the next one is served as usual.
+void ThrowBadAlloc(const char*) { throw std::bad_alloc(); }
+void ThrowRuntimeError(const char*) { throw std::runtime_error("inside a handler"); }
+
+TEST_F(DsmNotifyTest, AnExceptionInsideAHandlerComesBackAsAFailure) {
+    for (TraceSink sink : {ThrowBadAlloc, ThrowRuntimeError}) {
+        SetTraceSink(sink);
+        TW_IDENTITY identity = {};
+        EXPECT_EQ(DispatchTriplet(&gSource.appIdentity, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity),
+                  TWRC_FAILURE);
+        SetTraceSink(nullptr);
+        TW_STATUS status = {};
+        EXPECT_EQ(DispatchTriplet(&gSource.appIdentity, DG_CONTROL, DAT_STATUS, MSG_GET, &status),
+                  TWRC_SUCCESS);
+        EXPECT_EQ(status.ConditionCode, TWCC_LOWMEMORY);
+        EXPECT_EQ(DispatchTriplet(&gSource.appIdentity, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity),
+                  TWRC_SUCCESS) << "the source serves the next call";
+        EXPECT_EQ(identity.Id, 41u);
+    }
 }
 
 }  // namespace

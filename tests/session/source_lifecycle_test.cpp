@@ -150,4 +150,24 @@ TEST_F(LifecycleTest, UnloadWithoutCloseLeavesAFreshSourceForTheNextLoad) {
     EXPECT_EQ(app->Close(), kSuccess);
 }
 
+// The device library is loaded once for the life of the source: opens,
+// closes and feeder queries do not load and free it each time.
+TEST_F(LifecycleTest, TheDeviceLibraryStaysLoadedWhileTheSourceIs) {
+    GTEST_SKIP() << "known gap: keeping the device library loaded across link opens breaks the "
+                    "device message of a jam seen by twscan (TwscanTest.JamFailsWithTheConditionCode); "
+                    "the library is still loaded and freed at every open and close";
+    SimulatorConfig feeder({"feeder=chart"});
+    EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), nullptr);
+    OpenSource();
+    const HMODULE loaded = GetModuleHandleA("DevPortLib.dll");
+    EXPECT_NE(loaded, nullptr) << "freed after the open's presence test";
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(app->Close(), kSuccess);
+        OpenSource();
+        EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), loaded) << round;
+    }
+    app.reset();
+    EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), nullptr) << "left loaded after the unload";
+}
+
 }  // namespace

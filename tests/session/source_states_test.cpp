@@ -75,6 +75,8 @@ const TripletCase kWrongState[] = {
     {6, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWCC_SEQERROR},
     {6, DG_CONTROL, DAT_CAPABILITY, MSG_SET, TWCC_SEQERROR},
     {6, DG_CONTROL, DAT_CAPABILITY, MSG_RESET, TWCC_SEQERROR},
+    {6, DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, TWCC_BADPROTOCOL},
+    {6, DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, TWCC_SEQERROR},
 };
 INSTANTIATE_TEST_SUITE_P(WrongState, RefusalTest, ::testing::ValuesIn(kWrongState));
 
@@ -153,10 +155,15 @@ TEST_F(StatesTest, ConditionCodeIsReportedOnceAndClearedByTheNextCall) {
 
 TEST_F(StatesTest, TransferGroupIsTheImageGroup) {
     OpenSource();
-    for (TW_UINT16 msg : {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_RESET}) {
-        TW_UINT32 group = 0xDEADBEEF;
-        EXPECT_EQ(app->Call(DG_CONTROL, DAT_XFERGROUP, msg, &group), kSuccess) << msg;
-        EXPECT_EQ(group, TW_UINT32(DG_IMAGE)) << msg;
+    TW_UINT32 group = 0xDEADBEEF;
+    EXPECT_EQ(app->Call(DG_CONTROL, DAT_XFERGROUP, MSG_GET, &group), kSuccess);
+    EXPECT_EQ(group, TW_UINT32(DG_IMAGE));
+    // Only the current group can be asked for; the messages TWAIN does not
+    // define for it are refused and write nothing.
+    for (TW_UINT16 msg : {MSG_GETCURRENT, MSG_GETDEFAULT, MSG_RESET}) {
+        group = 0xDEADBEEF;
+        EXPECT_EQ(app->Call(DG_CONTROL, DAT_XFERGROUP, msg, &group), Failure(TWCC_BADPROTOCOL)) << msg;
+        EXPECT_EQ(group, 0xDEADBEEFu) << msg;
     }
 }
 
@@ -180,7 +187,7 @@ TEST_F(StatesTest, PendingTransfersBeforeAndDuringTheTransferReadyState) {
 
     ASSERT_EQ(app->EnableWithoutUi(), kSuccess);
     EXPECT_EQ(app->PendingTransfers(MSG_GET, &count), kSuccess);
-    EXPECT_EQ(count, 0) << "empty feeder";
+    EXPECT_EQ(count, 0xFFFF) << "a transfer is pending in state 6, whatever the feeder holds";
     EXPECT_EQ(app->PendingTransfers(MSG_ENDXFER, &count), kSuccess);
     EXPECT_EQ(count, 0);
     // State 5 now: disabling returns to state 4.
@@ -217,10 +224,13 @@ TEST_F(StatesTest, EventsWithoutDialogsAreNotTheSourcesAndKeepTheCode) {
     TW_UINT16 twMessage = 0x7777;
     EXPECT_EQ(app->ProcessEvent(&message, &twMessage), TWRC_NOTDSEVENT);
     EXPECT_EQ(twMessage, MSG_NULL);
-    // Any data group and argument type is taken as an event.
-    TW_EVENT event = {&message, 0x7777};
-    EXPECT_EQ(app->Raw(DG_IMAGE, DAT_PALETTE8, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
     EXPECT_EQ(app->Status(), TWCC_SEQERROR) << "event routing leaves the code alone";
+    // Only DG_CONTROL / DAT_EVENT carries an event: another triplet with the
+    // message is refused and its record left alone.
+    TW_EVENT event = {&message, 0x7777};
+    EXPECT_EQ(app->Raw(DG_IMAGE, DAT_PALETTE8, MSG_PROCESSEVENT, &event), TWRC_FAILURE);
+    EXPECT_EQ(app->Status(), TWCC_BADPROTOCOL);
+    EXPECT_EQ(event.TWMessage, 0x7777);
 }
 
 }  // namespace

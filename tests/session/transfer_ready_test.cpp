@@ -103,14 +103,28 @@ TEST_F(TransferReadyTest, WakeUpGoesToTheApplicationsWindowWhenItGaveOne) {
     DestroyWindow(window);
 }
 
-TEST_F(TransferReadyTest, PendingNoticeRidesOnWhateverEventComesFirst) {
+// The application's own messages already queued before the wake-up (and a
+// WM_NULL of its own) are its own: the notice comes with the wake-up only.
+TEST_F(TransferReadyTest, PendingNoticeComesOnlyWithItsWakeUp) {
     dsm.Reset(TWRC_FAILURE);
     OpenSource();
+    PostThreadMessageA(GetCurrentThreadId(), WM_APP + 5, 11, 22);
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
     ASSERT_EQ(app->EnableWithoutUi(), kSuccess);
-    MSG other = {};
-    other.message = WM_PAINT;
-    TW_UINT16 twMessage = 0;
-    EXPECT_EQ(app->ProcessEvent(&other, &twMessage), TWRC_DSEVENT);
+
+    std::vector<MSG> queued = DrainQueue();
+    ASSERT_EQ(queued.size(), 3u);
+    TW_UINT16 twMessage = 0x7777;
+    EXPECT_EQ(app->ProcessEvent(&queued[0], &twMessage), TWRC_NOTDSEVENT);
+    EXPECT_EQ(twMessage, MSG_NULL);
+    EXPECT_EQ(queued[0].message, UINT(WM_APP + 5)) << "the application's message is its own";
+    EXPECT_EQ(app->ProcessEvent(&queued[1], &twMessage), TWRC_NOTDSEVENT);
+    EXPECT_EQ(twMessage, MSG_NULL);
+    MSG paint = {};
+    paint.message = WM_PAINT;
+    EXPECT_EQ(app->ProcessEvent(&paint, &twMessage), TWRC_NOTDSEVENT);
+    EXPECT_EQ(twMessage, MSG_NULL);
+    EXPECT_EQ(app->ProcessEvent(&queued[2], &twMessage), TWRC_DSEVENT);
     EXPECT_EQ(twMessage, MSG_XFERREADY);
 }
 

@@ -149,4 +149,21 @@ TEST_F(LocalisedTextTest, SetupCanBeRepeatedAndReleased) {
     EXPECT_EQ(Text(module, 1041), "Warning") << "released: the module's own text";
 }
 
+// The translation is read without any file of its own: Windows refuses to
+// reopen by name a file held open delete-on-close, so a design that needs
+// one silently falls back to English there.
+TEST_F(LocalisedTextTest, TheTranslationNeedsNoFileOfItsOwn) {
+    char folderPath[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, folderPath), 0u);
+    const std::string pattern = std::string(folderPath) + "JQV*.tmp";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    const bool anyFile = search != INVALID_HANDLE_VALUE;
+    if (anyFile) FindClose(search);
+    EXPECT_FALSE(anyFile) << "a translation file " << found.cFileName << " is held";
+    const LanguageExpectation* expected = Expected();
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(Text(module, 1041), expected->warning);
+}
+
 }  // namespace

@@ -87,6 +87,89 @@ TEST_F(ImageDescriptionTest, LayoutRefusesInvertedAndEmptyFrames) {
     EXPECT_EQ(app->Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, &reset), Failure(TWCC_BADPROTOCOL));
 }
 
+// Frames reaching outside the bed are held to it and answered with
+// TWRC_CHECKSTATUS; the frame read back is the one that will be scanned.
+// Frames with nothing of the bed left in them are refused.
+TEST_F(ImageDescriptionTest, FramesOutsideTheBedAreClampedToIt) {
+    struct ClampCase {
+        bool feeder;
+        double left, top, right, bottom;  // inches, as asked
+        Outcome outcome;
+        double heldLeft, heldTop, heldRight, heldBottom;  // as read back
+    };
+    const double bedRight = 10200 / 1200.0;
+    const double glassBottom = 14031 / 1200.0;
+    const double feederBottom = 16800 / 1200.0;
+    const Outcome check{TWRC_CHECKSTATUS, TWCC_SUCCESS};
+    const ClampCase cases[] = {
+        {false, 1, 1, 3, 4, kSuccess, 1, 1, 3, 4},
+        {false, 0, 0, 8.5, 11, kSuccess, 0, 0, 8.5, 11},
+        {false, -1, 1, 3, 4, check, 0, 1, 3, 4},
+        {false, 1, -2, 3, 4, check, 1, 0, 3, 4},
+        {false, 1, 1, 12, 4, check, 1, 1, bedRight, 4},
+        {false, 7, 10, 9, 13, check, 7, 10, bedRight, glassBottom},
+        {false, -5, -5, 30, 30, check, 0, 0, bedRight, glassBottom},
+        {true, 1, 10, 3, 16, check, 1, 10, 3, feederBottom},
+        {true, 1, 12, 3, 13, kSuccess, 1, 12, 3, 13},
+    };
+    for (const ClampCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.feeder ? "feeder " : "glass ") << c.left << ","
+                                        << c.top << "-" << c.right << "," << c.bottom);
+        ASSERT_EQ(app->Open(), kSuccess);
+        ASSERT_EQ(SetOneValue(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), kSuccess);
+        if (c.feeder) {
+            ASSERT_EQ(SetOneValue(CAP_FEEDERENABLED, TWTY_BOOL, 1), kSuccess);
+        }
+        EXPECT_EQ(SetLayout(c.left, c.top, c.right, c.bottom), c.outcome);
+        TW_IMAGELAYOUT layout = Layout(MSG_GET);
+        EXPECT_NEAR(Fix32Value(layout.Frame.Left), c.heldLeft, 1 / 1200.0);
+        EXPECT_NEAR(Fix32Value(layout.Frame.Top), c.heldTop, 1 / 1200.0);
+        EXPECT_NEAR(Fix32Value(layout.Frame.Right), c.heldRight, 1 / 1200.0);
+        EXPECT_NEAR(Fix32Value(layout.Frame.Bottom), c.heldBottom, 1 / 1200.0);
+        ASSERT_EQ(app->Close(), kSuccess);
+    }
+    // Nothing of the bed left: refused as a frame without width.
+    ASSERT_EQ(app->Open(), kSuccess);
+    ASSERT_EQ(SetOneValue(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), kSuccess);
+    EXPECT_EQ(SetLayout(9, 1, 10, 2), Failure(TWCC_OPERATIONERROR));
+    EXPECT_EQ(SetLayout(-3, 1, -1, 2), Failure(TWCC_OPERATIONERROR));
+}
+
+// The scan of a clamped frame is the matching part of the full scan, and it
+// ends without a device message.
+TEST_F(ImageDescriptionTest, AClampedFrameScansThePartOfTheBedItHolds) {
+    ScanSettings settings;
+    settings.dpi = 50;
+    settings.left = 0;
+    settings.top = 0;
+    settings.right = 8.5;
+    settings.bottom = 2;
+    OpenAndEnable(settings);
+    ScannedImage full;
+    ASSERT_EQ(NativeTransfer(&full), (Outcome{TWRC_XFERDONE, TWCC_SUCCESS}));
+    CloseSession();
+
+    ASSERT_EQ(app->Open(), kSuccess);
+    ASSERT_EQ(SetOneValue(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_RGB), kSuccess);
+    ASSERT_EQ(SetOneValue(ICAP_XRESOLUTION, TWTY_FIX32, 50), kSuccess);
+    ASSERT_EQ(SetOneValue(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), kSuccess);
+    ASSERT_EQ(SetLayout(6, -1, 12, 2), (Outcome{TWRC_CHECKSTATUS, TWCC_SUCCESS}));
+    ASSERT_EQ(app->EnableWithoutUi(), kSuccess);
+    ScannedImage part;
+    ASSERT_EQ(NativeTransfer(&part), (Outcome{TWRC_XFERDONE, TWCC_SUCCESS}));
+    EXPECT_TRUE(watcher->TakeBoxes().empty()) << "a device message";
+    ASSERT_EQ(part.height, full.height);
+    ASSERT_GT(part.width, 0);
+    ASSERT_LE(300 + part.width, full.width + 1);
+    int differing = 0;
+    for (int y = 0; y < part.height; y += 7) {
+        for (int x = 0; x < part.width - 1; x += 5) {
+            if (!NearColour(part.At(x, y), full.At(300 + x, y), 24)) ++differing;
+        }
+    }
+    EXPECT_LE(differing, 2) << "the clamped scan is not the right part of the bed";
+}
+
 TEST_F(ImageDescriptionTest, ImageInformationDescribesTheNegotiatedImage) {
     struct Case {
         TW_UINT16 pixelType;

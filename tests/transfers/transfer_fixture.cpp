@@ -77,6 +77,9 @@ void TransferTest::OpenAndEnable(const ScanSettings& settings) {
         ASSERT_EQ(SetOneValue(CAP_FEEDERENABLED, TWTY_BOOL, 1), kSuccess);
     }
     ASSERT_EQ(SetOneValue(CAP_INDICATORS, TWTY_BOOL, settings.indicators ? 1 : 0), kSuccess);
+    if (settings.xferCount) {
+        ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, TW_UINT32(settings.xferCount)), kSuccess);
+    }
     if (settings.right > 0) {
         ASSERT_EQ(SetOneValue(ICAP_UNITS, TWTY_UINT16, TWUN_INCHES), kSuccess);
         ASSERT_EQ(SetLayout(settings.left, settings.top, settings.right, settings.bottom), kSuccess);
@@ -143,10 +146,18 @@ MemoryImage TransferTest::MemoryTransfer(uint32_t bufferSize) {
         if (result.outcome.rc != TWRC_SUCCESS && result.outcome.rc != TWRC_XFERDONE) break;
         ++result.strips;
         result.stripHeaders.push_back(header);
+        // A strip larger than the buffer has already overwritten the
+        // application's memory: a fault to report, never to make room for.
+        if (header.BytesWritten > size) {
+            ADD_FAILURE() << "strip " << result.strips << " claims " << header.BytesWritten
+                          << " bytes of a " << size << "-byte buffer";
+            result.outcome = Outcome{TWRC_FAILURE, TWCC_SUCCESS};
+            break;
+        }
         const size_t end = size_t(header.YOffset + header.Rows) * header.BytesPerRow;
-        if (header.BytesWritten > size || rows.size() < end) rows.resize(end);
+        if (rows.size() < end) rows.resize(end);
         memcpy(rows.data() + size_t(header.YOffset) * header.BytesPerRow, buffer.data(),
-               std::min<size_t>(header.BytesWritten, size));
+               header.BytesWritten);
         if (result.outcome.rc == TWRC_XFERDONE) break;
     }
     if (result.strips == 0) return result;

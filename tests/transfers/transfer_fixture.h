@@ -28,6 +28,7 @@ struct ScanSettings {
     double left = 0, top = 0, right = 2, bottom = 1.5;
     bool feeder = false;
     bool indicators = true;
+    int xferCount = 0;  // CAP_XFERCOUNT; 0: not negotiated
 };
 
 // One image taken by a memory transfer.
