@@ -44,18 +44,31 @@ POINT PagePoint(HWND strip, LPARAM lParam) {
 
 bool IsInputStrip(HWND strip) { return GetDlgCtrlID(strip) == IDC_QUALITY_INPUT_STRIP; }
 
-// Shows a changed level at once: fields, strips, graph and the preview.
-void ShowStep(HWND page, ScanDialogSettings* settings) {
-    ShowQualityFields(page, settings);
-    for (int control : {IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP, IDC_QUALITY_GRAPH}) {
-        HWND window = GetDlgItem(page, control);
-        InvalidateRect(window, nullptr, FALSE);
+// The field that shows a handle's value.
+int FieldOf(LevelHandle handle) {
+    switch (handle) {
+        case kInputShadow: return IDC_QUALITY_INPUT_SHADOW;
+        case kInputMidtone: return IDC_QUALITY_MIDTONE;
+        case kInputHighlight: return IDC_QUALITY_INPUT_HIGHLIGHT;
+        case kOutputShadow: return IDC_QUALITY_OUTPUT_SHADOW;
+        case kOutputHighlight: return IDC_QUALITY_OUTPUT_HIGHLIGHT;
+        case kNoHandle: break;
     }
+    return 0;
+}
+
+// Shows a changed level at once: its field, the strip, the graph and the
+// preview. The midtone handle moves with the shadow and the highlight.
+void ShowStep(HWND strip, ScanDialogSettings* settings, LevelHandle handle) {
+    HWND page = GetParent(strip);
+    ShowQualityField(page, settings, FieldOf(handle));
+    HWND graph = GetDlgItem(page, IDC_QUALITY_GRAPH);
+    InvalidateRect(strip, nullptr, FALSE);
+    InvalidateRect(graph, nullptr, FALSE);
     TellPreview(settings, UM_REPROCESS);
     if (settings->previewWindow && IsWindow(settings->previewWindow)) UpdateWindow(settings->previewWindow);
-    for (int control : {IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP, IDC_QUALITY_GRAPH}) {
-        UpdateWindow(GetDlgItem(page, control));
-    }
+    UpdateWindow(strip);
+    UpdateWindow(graph);
 }
 
 void BeginDrag(HWND strip, StripState& state, LPARAM lParam) {
@@ -74,7 +87,7 @@ void FollowDrag(HWND strip, const StripState& state, LPARAM lParam) {
     LevelScales scales;
     if (!settings || !PageLevelScales(GetParent(strip), &scales)) return;
     if (DragHandleTo(scales, LevelOf(settings), state.dragged, PagePoint(strip, lParam))) {
-        ShowStep(GetParent(strip), settings);
+        ShowStep(strip, settings, state.dragged);
     }
 }
 
