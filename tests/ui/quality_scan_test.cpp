@@ -6,14 +6,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "ids_main_dialog.h"
 #include "ids_pages.h"
 #include "ui/scan_dialog_fixture.h"
 
+#include <vector>
+
 namespace {
 
-constexpr UINT kValidate = 0x9013;  // the pages' "commit pending fields"
+constexpr UINT kValidate = 0x9013;           // the pages' "commit pending fields"
+constexpr UINT kGetProcessedCrop = 0x900F;   // the preview's processed pixels under the selection
 
 BOOL CALLBACK FindQualityPage(HWND child, LPARAM found) {
     if (GetDlgItem(child, IDC_QUALITY_MIDTONE) && GetDlgItem(child, IDC_QUALITY_INPUT_STRIP)) {
@@ -92,6 +96,82 @@ TEST_F(QualityScanTest, TypedLevelsReachTheScannedImage) {
     int values = 0;
     for (int count : distinct) values += count > 0;
     EXPECT_GE(values, 8) << "the chart gives the correction enough grey values to show";
+}
+
+// The preview's histogram on the page, compared with one counted here from
+// the preview's processed image: every column of the graph as high as the
+// clipped bin of its value says.
+TEST_F(QualityScanTest, TheGraphShowsTheHistogramOfThePreview) {
+    // The selection over the whole glass, so the processed crop is the whole preview.
+    StoreDefaultScanMode(DefaultScanModeBytes(4, 50, 0, 0, 10199, 14030));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    Click(IDC_MAIN_PREVIEW);
+    HWND page = QualityPage();
+    ASSERT_NE(page, nullptr);
+    // Automatic correction: the graph shows the histogram alone.
+    SendMessageA(GetDlgItem(page, IDC_QUALITY_AUTO), BM_CLICK, 0, 0);
+    Pump();
+    ASSERT_EQ(IsDlgButtonChecked(page, IDC_QUALITY_AUTO), BST_CHECKED);
+
+    HWND preview = FindWindowExA(Dialog(), nullptr, "PrevCtl", nullptr);
+    ASSERT_NE(preview, nullptr);
+    HGLOBAL crop = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetProcessedCrop, 0, 0));
+    ASSERT_NE(crop, nullptr);
+    const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(crop));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    const int width = header.biWidth;
+    const int lines = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<int64_t> bins(256, 0);
+    for (int y = 0; y < lines; ++y) {
+        const uint8_t* row = bytes + sizeof header + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) ++bins[row[3 * x + c]];
+        }
+    }
+    GlobalUnlock(crop);
+    GlobalFree(crop);
+    ASSERT_GT(width, 300);
+    const int64_t clip = int64_t(double(lines) * width * 3 * 0.02);
+    int64_t largest = 1;
+    for (int64_t& bin : bins) {
+        bin = bin > clip ? clip : bin;
+        largest = bin > largest ? bin : largest;
+    }
+
+    HWND graph = GetDlgItem(page, IDC_QUALITY_GRAPH);
+    RECT client;
+    GetClientRect(graph, &client);
+    const int w = client.right, h = client.bottom;
+    HDC screen = GetDC(graph);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(graph, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    const int64_t step = largest / h > 1 ? largest / h : 1;
+    const int64_t top = largest / step;
+    int columns = 0, mismatches = 0, filled = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int left = i * w / 256, right = (i + 1) * w / 256;
+        if (right <= left) continue;
+        const int expected = int((bins[i] / step) * h / top);
+        int drawn = 0;
+        for (int y = 0; y < h; ++y) drawn += GetPixel(dc, left, y) == RGB(0, 0, 0);
+        ++columns;
+        filled += expected > 2;
+        if (std::abs(drawn - expected) > 1) {
+            ++mismatches;
+            ADD_FAILURE() << "value " << i << ": drawn " << drawn << " pixels high, counted " << expected;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(graph, screen);
+    EXPECT_GT(columns, 100);
+    EXPECT_GT(filled, 20) << "the chart fills many columns";
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
