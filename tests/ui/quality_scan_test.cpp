@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include <commctrl.h>
+
 namespace {
 
 constexpr UINT kValidate = 0x9013;           // the pages' "commit pending fields"
@@ -172,6 +174,73 @@ TEST_F(QualityScanTest, TheGraphShowsTheHistogramOfThePreview) {
     EXPECT_GT(columns, 100);
     EXPECT_GT(filled, 20) << "the chart fills many columns";
     EXPECT_EQ(mismatches, 0);
+}
+
+BOOL CALLBACK FindBasicPage(HWND child, LPARAM found) {
+    if (GetDlgItem(child, IDC_BASIC_IMAGE_TYPE) && GetDlgItem(child, IDC_BASIC_RESOLUTION)) {
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The threshold set with the page's track bar reaches a line-art scan: every
+// pixel clearly darker than it in a grey scan of the same area is black,
+// every one clearly brighter white.
+TEST_F(QualityScanTest, TheTrackBarsThresholdReachesTheLineArtScan) {
+    StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    const ScannedImage grey = Scan();
+    ASSERT_EQ(grey.width, 200);
+
+    HWND basic = nullptr;
+    EnumChildWindows(Dialog(), FindBasicPage, reinterpret_cast<LPARAM>(&basic));
+    ASSERT_NE(basic, nullptr);
+    HWND types = GetDlgItem(basic, IDC_BASIC_IMAGE_TYPE);
+    const int count = int(SendMessageA(types, CB_GETCOUNT, 0, 0));
+    int lineArt = -1;
+    for (int i = 0; i < count; ++i) {
+        if (SendMessageA(types, CB_GETITEMDATA, WPARAM(i), 0) == 0) lineArt = i;
+    }
+    ASSERT_GE(lineArt, 0);
+    SendMessageA(types, CB_SETCURSEL, WPARAM(lineArt), 0);
+    SendMessageA(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_IMAGE_TYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    Pump();
+
+    HWND page = QualityPage();
+    ASSERT_NE(page, nullptr);
+    SendMessageA(page, 0x9003, 0, 0);  // shown again after the type changed
+    HWND bar = GetDlgItem(page, IDC_QUALITY_TRACKBAR);
+    ASSERT_TRUE(IsWindowEnabled(bar));
+    SendMessageA(bar, TBM_SETPOS, TRUE, 100);
+    SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 100), reinterpret_cast<LPARAM>(bar));
+    SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+    Pump();
+    char shown[8] = {};
+    GetDlgItemTextA(page, IDC_QUALITY_THRESHOLD_FIELD, shown, sizeof shown);
+    EXPECT_STREQ(shown, "100");
+
+    const ScannedImage art = Scan();
+    ASSERT_EQ(art.width, grey.width);
+    ASSERT_EQ(art.height, grey.height);
+    EXPECT_EQ(art.bitsPerPixel, 1);
+    int dark = 0, bright = 0, wrong = 0;
+    for (int y = 0; y < grey.height; ++y) {
+        for (int x = 0; x < grey.width; ++x) {
+            const int value = grey.At(x, y).red;
+            const int out = art.At(x, y).red;
+            if (value < 100 - 8) {
+                ++dark;
+                wrong += out != 0;
+            } else if (value > 100 + 8) {
+                ++bright;
+                wrong += out != 255;
+            }
+        }
+    }
+    EXPECT_GT(dark, 100);
+    EXPECT_GT(bright, 100);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
