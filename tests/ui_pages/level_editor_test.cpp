@@ -268,4 +268,24 @@ TEST_F(Strips, TheGraphDrawsTheLevelCurve) {
     EXPECT_EQ(PixelAt(IDC_QUALITY_GRAPH, g.left + width / 4, g.top + 2), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(Strips, TheCursorShowsWhereAHandleCanBeTaken) {
+    Open(CreateImageQualityPage);
+    HWND strip = Item(IDC_QUALITY_INPUT_STRIP);
+    const HCURSOR overHandle = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_CURSOR_LEVEL_HANDLE));
+    const HCURSOR elsewhere = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_CURSOR_SELECT));
+    ASSERT_NE(overHandle, nullptr);
+    const struct {
+        int value;
+        HCURSOR expected;
+    } places[] = {{0, overHandle}, {60, elsewhere}, {128, overHandle}, {255, overHandle}};
+    for (const auto& place : places) {
+        POINT at = {InputX(place.value), StripMiddleY()};
+        ClientToScreen(page, &at);
+        SetCursorPos(at.x, at.y);
+        SendMessageA(strip, WM_SETCURSOR, reinterpret_cast<WPARAM>(strip), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), place.expected) << place.value;
+    }
+}
+
 }  // namespace
+
