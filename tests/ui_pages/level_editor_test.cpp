@@ -287,5 +287,21 @@ TEST_F(Strips, TheCursorShowsWhereAHandleCanBeTaken) {
     }
 }
 
+TEST_F(Strips, LosingTheCaptureEndsTheDrag) {
+    Open(CreateImageQualityPage);
+    HWND strip = Item(IDC_QUALITY_INPUT_STRIP);
+    POINT from = {InputX(0), StripMiddleY()};
+    POINT to = {InputX(80), StripMiddleY()};
+    MapWindowPoints(page, strip, &from, 1);
+    MapWindowPoints(page, strip, &to, 1);
+    SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    EXPECT_EQ(GetCapture(), strip);
+    ReleaseCapture();  // another window took the mouse
+    EXPECT_GE(gPreviewMessages.Of(UM_REPROCESS), 1) << "the end of a drag rebuilds the preview";
+    SendMessageA(strip, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    EXPECT_EQ(settings.levels[0].inputShadow, 0) << "a move after the drag ended moves nothing";
+    EXPECT_EQ(TextOf(IDC_QUALITY_INPUT_SHADOW), "0");
+}
+
 }  // namespace
 
