@@ -201,6 +201,16 @@ LevelHandle HandleAt(const LevelScales& scales, const LevelRecord& level, bool i
     return kNoHandle;
 }
 
+bool KeepLevelInvariants(LevelRecord* level) {
+    const LevelRecord before = *level;
+    level->midtone = static_cast<int16_t>(Clamp(level->midtone, kMidtoneMin, kMidtoneMax));
+    level->inputShadow = static_cast<int16_t>(Clamp(level->inputShadow, 0, 254));
+    level->inputHighlight = static_cast<int16_t>(Clamp(level->inputHighlight, level->inputShadow + 1, 255));
+    level->outputShadow = static_cast<int16_t>(Clamp(level->outputShadow, 0, 254));
+    level->outputHighlight = static_cast<int16_t>(Clamp(level->outputHighlight, level->outputShadow + 1, 255));
+    return std::memcmp(&before, level, sizeof before) != 0;
+}
+
 bool DragHandleTo(const LevelScales& scales, LevelRecord* level, LevelHandle handle, POINT point) {
     const LevelRecord before = *level;
     switch (handle) {

@@ -47,6 +47,11 @@ LevelHandle HandleAt(const LevelScales& scales, const LevelRecord& level, bool i
 // changed.
 bool DragHandleTo(const LevelScales& scales, LevelRecord* level, LevelHandle handle, POINT point);
 
+// Restores the editor's invariants in a record that came from elsewhere (a
+// stored favourite): midtone in 10..1000, each shadow below its highlight
+// (the shadow kept, in 0..254). True when something changed.
+bool KeepLevelInvariants(LevelRecord* level);
+
 // Owner drawing of the graph and the strips (WM_DRAWITEM of the page).
 void DrawLevelGraph(HWND page, const DRAWITEMSTRUCT* item, ScanDialogSettings* settings);
 void DrawLevelStrip(HWND page, const DRAWITEMSTRUCT* item, const ScanDialogSettings* settings);

@@ -71,6 +71,7 @@ void Refresh(HWND page) {
     FillList(channels, kChannels, compositeOnly ? 1 : kToneChannels);
     SelectListValue(channels, settings->levelChannel);
     settings->curveChannel = settings->levelChannel;
+    for (LevelRecord& level : settings->levels) KeepLevelInvariants(&level);
     ShowQualityFields(page, settings);
     for (int control : {IDC_QUALITY_GRAPH, IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP}) {
         RepaintControl(page, control);

@@ -303,5 +303,24 @@ TEST_F(Strips, LosingTheCaptureEndsTheDrag) {
     EXPECT_EQ(TextOf(IDC_QUALITY_INPUT_SHADOW), "0");
 }
 
+// A stored favourite may hold levels the editor would never make: the page
+// shows them with its invariants restored, so no handle starts beyond its
+// neighbour.
+TEST_F(Strips, ABrokenLevelRecordIsShownWithItsInvariants) {
+    settings.levels[1] = LevelRecord{100, 200, 5, 250, 20};
+    settings.levels[2] = LevelRecord{255, -7, 4000, 0, 255};
+    settings.levelChannel = 1;
+    Open(CreateImageQualityPage);
+    const struct {
+        int control;
+        const char* shown;
+    } fields[] = {{IDC_QUALITY_INPUT_SHADOW, "200"},   {IDC_QUALITY_INPUT_HIGHLIGHT, "201"},
+                  {IDC_QUALITY_MIDTONE, "0.10"},       {IDC_QUALITY_OUTPUT_SHADOW, "250"},
+                  {IDC_QUALITY_OUTPUT_HIGHLIGHT, "251"}};
+    for (const auto& field : fields) EXPECT_EQ(TextOf(field.control), field.shown) << field.control;
+    EXPECT_EQ(settings.levels[2].inputShadow, 0);
+    EXPECT_EQ(settings.levels[2].midtone, 1000);
+}
+
 }  // namespace
 
