@@ -512,6 +512,24 @@ def cursors():
     return out
 
 
+def level_editor_pictures():
+    """The Image Quality page: the threshold scale (bitmap 242) and the cursor
+    over a level handle (cursor 200)."""
+    scale = Canvas(128, 8)
+    for x in range(128):
+        v = x * 255 // 127
+        scale.rect(x, 0, x, 7, (v, v, v))
+    scale.frame(0, 0, 127, 7, GREY)
+    handle = Canvas(32, 32, GREY)
+    # a four-way arrow: the handle moves along its strip
+    for seg in ((2, 10, 18, 10), (10, 2, 10, 18)):
+        handle.line(*seg, BLACK, 2)
+    for tip in (((0, 10), (5, 5), (5, 16)), ((21, 10), (16, 5), (16, 16)),
+                ((10, 0), (5, 5), (16, 5)), ((10, 21), (5, 16), (16, 16))):
+        handle.polygon(list(tip), BLACK)
+    return {242: scale}, {200: (handle, (10, 10))}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'datasource', 'resources', 'pictures')
@@ -525,6 +543,11 @@ def main():
         write_bmp(os.path.join(folder, 'bitmap%d.bmp' % num), canvas)
     write_icon(os.path.join(folder, 'icon235.ico'), [big_icon(32), big_icon(16)], KEY)
     for num, (canvas, hot) in cursors().items():
+        write_cursor(os.path.join(folder, 'cursor%d.cur' % num), canvas, hot)
+    level_bitmaps, level_cursors = level_editor_pictures()
+    for num, canvas in level_bitmaps.items():
+        write_bmp(os.path.join(folder, 'bitmap%d.bmp' % num), canvas)
+    for num, (canvas, hot) in level_cursors.items():
         write_cursor(os.path.join(folder, 'cursor%d.cur' % num), canvas, hot)
 
 

@@ -68,6 +68,8 @@
 #define IDC_QUALITY_INPUT_LABEL         1220
 #define IDC_QUALITY_THRESHOLD_LABEL     1221
 #define IDC_QUALITY_GRAPH_FRAME         1222
+// Cursor over a level handle (elsewhere on the strips the dialog's cursor).
+#define IDC_CURSOR_LEVEL_HANDLE         200
 
 // Pictures shown on the pages (drawn elsewhere; a page draws a plain frame
 // while one is missing).

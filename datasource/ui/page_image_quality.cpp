@@ -1,6 +1,6 @@
 // The Image Quality page (dialog 1011): automatic correction or levels per
 // channel, and the line-art threshold. The number fields and the track bar
-// edit the settings; the graph and the handle strips are drawn as frames.
+// edit the settings; the level editor draws the graph and drags the handles.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -9,6 +9,7 @@
 #include "settings/settings_store.h"
 #include "ui/committing_edit.h"
 #include "ui/dialog_messages.h"
+#include "ui/level_editor.h"
 #include "ui/page_common.h"
 #include "ui/page_quality_fields.h"
 #include "ui/scan_pages.h"
@@ -70,6 +71,7 @@ void Refresh(HWND page) {
     FillList(channels, kChannels, compositeOnly ? 1 : kToneChannels);
     SelectListValue(channels, settings->levelChannel);
     settings->curveChannel = settings->levelChannel;
+    for (LevelRecord& level : settings->levels) KeepLevelInvariants(&level);
     ShowQualityFields(page, settings);
     for (int control : {IDC_QUALITY_GRAPH, IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP}) {
         RepaintControl(page, control);
@@ -159,6 +161,7 @@ BOOL OnInitDialog(HWND page, LPARAM settings) {
         SendMessageA(edit, EM_LIMITTEXT, static_cast<WPARAM>(field.length), 0);
         MakeCommittingEdit(edit, page, field.control);
     }
+    AttachLevelStrips(page);
     Refresh(page);
     return FALSE;
 }
@@ -185,10 +188,21 @@ INT_PTR CALLBACK ImageQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM
             OnCommand(page, LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         case WM_DRAWITEM: {
-            // The graph, the handle strips and the threshold scale: a plain
-            // frame until their editors draw them.
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            DrawPicture(item, item->CtlID == IDC_QUALITY_SCALE_PICTURE ? IDB_THRESHOLD_SCALE : 0);
+            PageState* state = StateOfPage(page);
+            if (!state) return FALSE;
+            switch (item->CtlID) {
+                case IDC_QUALITY_GRAPH:
+                    DrawLevelGraph(page, item, state->settings);
+                    break;
+                case IDC_QUALITY_INPUT_STRIP:
+                case IDC_QUALITY_OUTPUT_STRIP:
+                    DrawLevelStrip(page, item, state->settings);
+                    break;
+                default:
+                    DrawPicture(item, item->CtlID == IDC_QUALITY_SCALE_PICTURE ? IDB_THRESHOLD_SCALE : 0);
+                    break;
+            }
             return TRUE;
         }
         case WM_NCDESTROY:

@@ -147,6 +147,21 @@ void ShowQualityFields(HWND page, ScanDialogSettings* settings) {
     ShowThreshold(page, settings->threshold);
 }
 
+bool ShowQualityField(HWND page, ScanDialogSettings* settings, int control) {
+    Loading loading(page);
+    const LevelRecord& level = CurrentLevel(settings);
+    switch (control) {
+        case IDC_QUALITY_THRESHOLD_FIELD: ShowThreshold(page, settings->threshold); break;
+        case IDC_QUALITY_INPUT_HIGHLIGHT: SetNumber(page, control, level.inputHighlight); break;
+        case IDC_QUALITY_INPUT_SHADOW: SetNumber(page, control, level.inputShadow); break;
+        case IDC_QUALITY_MIDTONE: SetMidtone(page, level.midtone); break;
+        case IDC_QUALITY_OUTPUT_SHADOW: SetNumber(page, control, level.outputShadow); break;
+        case IDC_QUALITY_OUTPUT_HIGHLIGHT: SetNumber(page, control, level.outputHighlight); break;
+        default: return false;
+    }
+    return true;
+}
+
 void CommitQualityField(HWND page, ScanDialogSettings* settings, int control, bool byEnter) {
     char text[32] = {};
     GetDlgItemTextA(page, control, text, sizeof text);
@@ -159,19 +174,7 @@ void CommitQualityField(HWND page, ScanDialogSettings* settings, int control, bo
             StoreLevel(CurrentLevel(settings), control, value);
         }
     }
-    {
-        Loading loading(page);
-        const LevelRecord& level = CurrentLevel(settings);
-        switch (control) {
-            case IDC_QUALITY_THRESHOLD_FIELD: ShowThreshold(page, settings->threshold); break;
-            case IDC_QUALITY_INPUT_HIGHLIGHT: SetNumber(page, control, level.inputHighlight); break;
-            case IDC_QUALITY_INPUT_SHADOW: SetNumber(page, control, level.inputShadow); break;
-            case IDC_QUALITY_MIDTONE: SetMidtone(page, level.midtone); break;
-            case IDC_QUALITY_OUTPUT_SHADOW: SetNumber(page, control, level.outputShadow); break;
-            case IDC_QUALITY_OUTPUT_HIGHLIGHT: SetNumber(page, control, level.outputHighlight); break;
-            default: return;
-        }
-    }
+    if (!ShowQualityField(page, settings, control)) return;
     HWND field = GetDlgItem(page, control);
     if (byEnter) SendMessageA(field, EM_SETSEL, 0, -1);
     for (int strip : {IDC_QUALITY_GRAPH, IDC_QUALITY_INPUT_STRIP, IDC_QUALITY_OUTPUT_STRIP}) {

@@ -10,6 +10,9 @@
 // Shows the levels of the current channel and the threshold.
 void ShowQualityFields(HWND page, ScanDialogSettings* settings);
 
+// Shows the current value of one field; false for a control that is none.
+bool ShowQualityField(HWND page, ScanDialogSettings* settings, int control);
+
 // Commits one field (`control`); `byEnter` selects its text afterwards.
 void CommitQualityField(HWND page, ScanDialogSettings* settings, int control, bool byEnter);
 
