@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "page_fixture.h"
+#include "resources/ids_aux_dialogs.h"
 #include "resources/resource.h"
 #include "support/message_box_answerer.h"
+#include "support/modal_dialog_driver.h"
 #include "ui/dialog_messages.h"
 #include "ui/scan_pages.h"
 
@@ -197,7 +199,15 @@ TEST_F(BasicValuesTest, CancelledUserSettingsKeepTheValues) {
     settings.resolution = 600;
     settings.scalePercent = 150;
     Open(CreateBasicScanningPage);
-    Choose(IDC_BASIC_RESOLUTION, 0);  // "Custom"
+    {
+        ModalDialogDriver driver(IDC_RESOLUTION_VALUE_1, [](DialogRemote& dialog) {
+            dialog.Type(IDC_RESOLUTION_VALUE_1, "700");
+            dialog.Press(IDCANCEL);
+        });
+        Choose(IDC_BASIC_RESOLUTION, 0);  // "Custom"
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(settings.userResolutions[0].value, 50);
     EXPECT_EQ(settings.resolution, 600);
     EXPECT_EQ(settings.resolutionIsUserSetting, 0);
     EXPECT_EQ(SelectedText(IDC_BASIC_RESOLUTION), "600");
