@@ -211,7 +211,14 @@ TEST_F(BasicValuesTest, CancelledUserSettingsKeepTheValues) {
     EXPECT_EQ(settings.resolution, 600);
     EXPECT_EQ(settings.resolutionIsUserSetting, 0);
     EXPECT_EQ(SelectedText(IDC_BASIC_RESOLUTION), "600");
-    Choose(IDC_BASIC_SCALE, 0);  // "User Settings(...)"
+    {
+        ModalDialogDriver driver(IDC_SIZE_OUTPUT_WIDTH, [](DialogRemote& dialog) {
+            dialog.Type(IDC_SIZE_OUTPUT_WIDTH, "200");
+            dialog.Press(IDCANCEL);
+        });
+        Choose(IDC_BASIC_SCALE, 0);  // "User Settings(...)"
+        EXPECT_TRUE(driver.Ran());
+    }
     EXPECT_EQ(settings.scalePercent, 150);
     EXPECT_EQ(settings.scaleIsUserSetting, 0);
     EXPECT_EQ(SelectedText(IDC_BASIC_SCALE), "150");
