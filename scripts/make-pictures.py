@@ -512,7 +512,7 @@ def cursors():
     return out
 
 
-# The About box's picture: the scanner with its lid open and a page under a
+# The About box's picture: the scanner with a page on its glass under the
 # light bar, on a sky gradient.
 def about_picture():
     c = Canvas(96, 96, WHITE)
