@@ -530,6 +530,28 @@ def level_editor_pictures():
     return {242: scale}, {200: (handle, (10, 10))}
 
 
+# The About box's picture: the scanner with a page on its glass under the
+# light bar, on a sky gradient.
+def about_picture():
+    c = Canvas(96, 96, WHITE)
+    for y in range(96):
+        shade = 250 - y * 70 // 95
+        c.rect(0, y, 95, y, (shade * 150 // 250, shade * 200 // 250, 250))
+    scanner(c, 8, 40, 80, 44)
+    c.polygon([(16, 58), (80, 58), (74, 70), (22, 70)], WHITE)
+    c.frame(22, 56, 74, 57, BLACK)
+    c.rect(24, 62, 72, 64, YELLOW)
+    c.line(24, 65, 72, 65, ORANGE)
+    for x in range(28, 70, 8):
+        c.line(x, 60, x + 4, 60, GREY)
+    c.frame(0, 0, 95, 95, BLUE)
+    return c
+
+
+def aux_dialog_pictures():
+    return {110: about_picture()}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'datasource', 'resources', 'pictures')
@@ -539,6 +561,7 @@ def main():
                   rotations(), mirror_flip(), negatives(), exposure(), favourites(), ruler_units(),
                   ruler_digits()):
         bitmaps.update(group)
+    bitmaps.update(aux_dialog_pictures())
     for num, canvas in sorted(bitmaps.items()):
         write_bmp(os.path.join(folder, 'bitmap%d.bmp' % num), canvas)
     write_icon(os.path.join(folder, 'icon235.ico'), [big_icon(32), big_icon(16)], KEY)

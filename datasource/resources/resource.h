@@ -155,6 +155,8 @@
 #define IDS_SIZE_KILOBYTES              5111
 #define IDS_MSG_NO_ROTATION_FOR_MEMORY  5113
 #define IDS_ABOUT_PRODUCT               5120
+#define IDS_MSG_FAVORITE_NAME_EMPTY     5140
+#define IDS_MSG_FAVORITE_NAME_CHARACTERS 5141
 
 #include "ids_main_dialog.h"
 #include "ids_pages.h"

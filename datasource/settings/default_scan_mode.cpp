@@ -54,6 +54,9 @@ bool OutsideBed(const AreaRect& r, int32_t bottom) {
 
 bool ResolutionInRange(double dpi) { return dpi >= 50 && dpi <= 9600; }
 
+
+}  // namespace
+
 void RecomputeSizeBlock(SizeBlock* block, int32_t side, int32_t resolution) {
     double inches = double(side) / kAreaUnitsPerInch * block->percent / 100.0;
     block->inches = inches;
@@ -63,8 +66,6 @@ void RecomputeSizeBlock(SizeBlock* block, int32_t side, int32_t resolution) {
     block->picas = inches * 6;
     block->points = inches * 72;
 }
-
-}  // namespace
 
 void ValidateDialogSettings(ScanDialogSettings* s) {
     // Negative sources are as unknown as 3 and more.

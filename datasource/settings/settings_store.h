@@ -27,6 +27,10 @@ int ReadFavoriteRecord(int slot, ScanDialogSettings* record);
 // recomputes the lengths of both size blocks.
 void ValidateDialogSettings(ScanDialogSettings* settings);
 
+// The six lengths of an output side of `side` area units at the block's
+// percentage and `resolution` dpi.
+void RecomputeSizeBlock(SizeBlock* block, int32_t side, int32_t resolution);
+
 // The dialog's two resets: the defaults of a scan, and of the whole record.
 void ResetDialogSettings(ScanDialogSettings* settings);
 void ResetDialogRecord(ScanDialogSettings* settings);

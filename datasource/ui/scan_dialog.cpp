@@ -66,14 +66,6 @@ void SeedFromSession(ScanDialogSettings* s, const ScanSession* session) {
     s->transferMechanism = int16_t(session->xferMech);
 }
 
-int OwnerCharacterSet(HWND parent) {
-    HDC dc = GetDC(parent);
-    if (!dc) return DEFAULT_CHARSET;
-    int set = GetTextCharset(dc);
-    ReleaseDC(parent, dc);
-    return set;
-}
-
 HCURSOR SwapClassCursor(HWND window, HCURSOR cursor) {
     return reinterpret_cast<HCURSOR>(SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor)));
 }
@@ -135,18 +127,6 @@ void SetTabGeometry(HWND dialog, ScanDialogState* state) {
     SendMessageA(state->tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     MapWindowPoints(state->tabs, dialog, reinterpret_cast<POINT*>(&display), 2);
     state->settings->pageRect = display;
-}
-
-// The HTML Help control is loaded on first use and kept: loading it again
-// for every opening of the dialog costs more than the dialog itself.
-HtmlHelpFunction HtmlHelpEntry() {
-    static HMODULE library = nullptr;
-    static HtmlHelpFunction entry = nullptr;
-    if (!library) {
-        library = LoadLibraryA("hhctrl.ocx");
-        if (library) entry = reinterpret_cast<HtmlHelpFunction>(GetProcAddress(library, "HtmlHelpA"));
-    }
-    return entry;
 }
 
 void StartHelp(ScanDialogState* state) {
@@ -274,6 +254,26 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
+
+int OwnerCharacterSet(HWND parent) {
+    HDC dc = GetDC(parent);
+    if (!dc) return DEFAULT_CHARSET;
+    int set = GetTextCharset(dc);
+    ReleaseDC(parent, dc);
+    return set;
+}
+
+// The HTML Help control is loaded on first use and kept: loading it again
+// for every opening of the dialog costs more than the dialog itself.
+HtmlHelpFunction HtmlHelpEntry() {
+    static HMODULE library = nullptr;
+    static HtmlHelpFunction entry = nullptr;
+    if (!library) {
+        library = LoadLibraryA("hhctrl.ocx");
+        if (library) entry = reinterpret_cast<HtmlHelpFunction>(GetProcAddress(library, "HtmlHelpA"));
+    }
+    return entry;
+}
 
 ScanDialogState* DialogState(HWND dialog) {
     return reinterpret_cast<ScanDialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));

@@ -8,6 +8,7 @@
 #include "resources/ids_preview.h"
 #include "resources/resource.h"
 #include "settings/localized_text.h"
+#include "ui/about_box.h"
 #include "ui/dialog_messages.h"
 #include "ui/preview_scan.h"
 #include "ui/scan_dialog_readouts.h"
@@ -95,11 +96,7 @@ void OnHelp(HWND dialog) {
     state->htmlHelp(dialog, file, kHelpContext, DWORD_PTR(HelpContextForTab(tab < 0 ? 0 : tab)));
 }
 
-void OnAbout(HWND dialog) {
-    std::string text = DialogText(IDS_ABOUT_HEADING) + "\n" + DialogText(IDS_ABOUT_VERSION) + "\n\n" +
-                       DialogText(IDS_COPYRIGHT);
-    MessageBoxA(dialog, text.c_str(), DialogText(IDS_ABOUT_TITLE).c_str(), MB_OK | MB_ICONINFORMATION);
-}
+void OnAbout(HWND dialog) { ShowAboutBox(dialog); }
 
 void OnTool(HWND dialog, int16_t tool) {
     Settings(dialog)->previewTool = tool;

@@ -40,6 +40,10 @@ bool ImageTooLarge(const ScanDialogSettings* settings, const ScanSession* sessio
 // narrower 1021 for Shift-JIS (128), else 107.
 int MainDialogTemplate(int characterSet);
 
+// The text character set of `owner`'s display context (DEFAULT_CHARSET
+// without one).
+int OwnerCharacterSet(HWND owner);
+
 // Help context of the tab at `index` (0 Basic Scanning): 1000, 2000, 3000.
 int HelpContextForTab(int index);
 

@@ -12,6 +12,9 @@
 
 typedef HWND(WINAPI* HtmlHelpFunction)(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
 
+// HtmlHelpA of the registered HTML Help control, or null without it.
+HtmlHelpFunction HtmlHelpEntry();
+
 constexpr int kPageCount = 3;
 
 // Attached to the dialog window at WM_INITDIALOG, released at WM_NCDESTROY.

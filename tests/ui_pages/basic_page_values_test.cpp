@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "page_fixture.h"
+#include "resources/ids_aux_dialogs.h"
 #include "resources/resource.h"
 #include "support/message_box_answerer.h"
+#include "support/modal_dialog_driver.h"
 #include "ui/dialog_messages.h"
 #include "ui/scan_pages.h"
 
@@ -197,11 +199,26 @@ TEST_F(BasicValuesTest, CancelledUserSettingsKeepTheValues) {
     settings.resolution = 600;
     settings.scalePercent = 150;
     Open(CreateBasicScanningPage);
-    Choose(IDC_BASIC_RESOLUTION, 0);  // "Custom"
+    {
+        ModalDialogDriver driver(IDC_RESOLUTION_VALUE_1, [](DialogRemote& dialog) {
+            dialog.Type(IDC_RESOLUTION_VALUE_1, "700");
+            dialog.Press(IDCANCEL);
+        });
+        Choose(IDC_BASIC_RESOLUTION, 0);  // "Custom"
+        EXPECT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(settings.userResolutions[0].value, 50);
     EXPECT_EQ(settings.resolution, 600);
     EXPECT_EQ(settings.resolutionIsUserSetting, 0);
     EXPECT_EQ(SelectedText(IDC_BASIC_RESOLUTION), "600");
-    Choose(IDC_BASIC_SCALE, 0);  // "User Settings(...)"
+    {
+        ModalDialogDriver driver(IDC_SIZE_OUTPUT_WIDTH, [](DialogRemote& dialog) {
+            dialog.Type(IDC_SIZE_OUTPUT_WIDTH, "200");
+            dialog.Press(IDCANCEL);
+        });
+        Choose(IDC_BASIC_SCALE, 0);  // "User Settings(...)"
+        EXPECT_TRUE(driver.Ran());
+    }
     EXPECT_EQ(settings.scalePercent, 150);
     EXPECT_EQ(settings.scaleIsUserSetting, 0);
     EXPECT_EQ(SelectedText(IDC_BASIC_SCALE), "150");
