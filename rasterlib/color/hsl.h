@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "color/color_transformer.h"
 #include "color/transform_color.h"
@@ -16,6 +17,13 @@ void HslToRgb16(const uint16_t* hsl, uint16_t* rgb);
 // Line loops of the 8-bit conversion: divisions by reciprocal multiplication.
 void RgbToHsl8Line(const uint8_t* in, uint8_t* out, size_t pixels);
 void RgbToHsl8LineReference(const uint8_t* in, uint8_t* out, size_t pixels);
+
+using RgbToHsl8Loop = void (*)(const uint8_t* in, uint8_t* out, size_t pixels);
+// The vector loops of the 8-bit conversion this processor runs, fastest
+// first; empty when none applies. `out` may be `in`, not otherwise overlap it.
+std::vector<RgbToHsl8Loop> RgbToHsl8VectorLoops();
+// The fastest of those, else RgbToHsl8Line.
+RgbToHsl8Loop RgbToHsl8BestLoop();
 
 template <typename In, typename Out>
 class CtHSLToRGB;
