@@ -65,19 +65,22 @@ const Shares* share_table() {
 // registers: each cell of `next` is complete once its three contributions are
 // in, so it is stored once instead of accumulated in memory.
 struct LineState {
-    const Shares* table;
-    int32_t carry = 0;        // r7 of the previous pixel
+    const Shares* zero = nullptr;   // the table's entry for v = 0
+    // Pointer-wide, so that v indexes the table without a sign extension on
+    // the chain from one pixel to the next.
+    intptr_t carry = 0;       // r7 of the previous pixel
     int32_t below = 0;        // contributions so far to next[i]
     int32_t below_right = 0;  // contributions so far to next[i + 1]
     unsigned bits = 0;
 
-    explicit LineState(const Shares* t) : table(t) {}
+    LineState() = default;
+    explicit LineState(const Shares* table) : zero(table - kTableLow) {}
 
     inline void step(uint32_t i, int32_t base, int32_t* next) {
-        const int32_t v = base + carry;
+        const intptr_t v = base + carry;
         bits = (bits << 1) | unsigned(v >= 128);
-        const uint32_t index = uint32_t(v - kTableLow);
-        const Shares sh = index < uint32_t(kTableSize) ? table[index] : compute_shares(v);
+        const bool tabulated = uintptr_t(v - kTableLow) < uintptr_t(kTableSize);
+        const Shares sh = __builtin_expect(tabulated, 1) ? zero[v] : compute_shares(int32_t(v));
         carry = sh.r7;
         next[i] = below + sh.r3;
         below = below_right + sh.r5;
@@ -110,36 +113,69 @@ void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int3
     s.finish(width, next, out);
 }
 
+namespace {
+
+// `Rows` consecutive lines at once, line k one pixel behind line k - 1:
+// pixel x of line k needs cell x + 1 of e[k], which pixel x + 1 of line k - 1
+// completes in the same column step just before it. Independent dependency
+// chains overlap, one per line.
+template <uint32_t Rows>
+void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* const* cells, uint8_t* const* bits) {
+    static_assert(Rows >= 1 && Rows <= 8, "the steady loop starts at column 8");
+    if (width == 0) return;
+    // Local copies of the pointers: a byte stored through `out` could alias
+    // the caller's arrays and force them to be read again after every flush.
+    const uint8_t* in[Rows];
+    int32_t* e[Rows + 1];
+    uint8_t* out[Rows];
+    for (uint32_t k = 0; k < Rows; ++k) {
+        in[k] = lines[k];
+        out[k] = bits[k];
+    }
+    for (uint32_t k = 0; k <= Rows; ++k) e[k] = cells[k];
+    const Shares* table = share_table();
+    LineState s[Rows];
+    for (uint32_t k = 0; k < Rows; ++k) s[k] = LineState(table);
+    const uint32_t columns = width + Rows - 1;
+    // Columns at the edges, where some lines are before their first pixel or
+    // past their last; a line finishes before the next one reads its last cell.
+    auto column = [&](uint32_t j) __attribute__((always_inline)) {
+        // Unrolled, as below, so that every line's state stays in registers.
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < Rows; ++k) {
+            if (j < k || j - k >= width) continue;
+            const uint32_t x = j - k;
+            s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1]);
+            if ((x & 7) == 7) s[k].flush(x, out[k]);
+            if (x == width - 1) s[k].finish(width, e[k + 1], out[k]);
+        }
+    };
+    uint32_t j = 0;
+    for (; j < 8 && j < columns; ++j) column(j);
+    // Every line inside its pixels and short of its last; j is a multiple of
+    // 8, so where each line completes a byte is known at compile time.
+    for (; j + 8 < width; j += 8) {
+#pragma GCC unroll 8
+        for (uint32_t t = 0; t < 8; ++t) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < Rows; ++k) {
+                const uint32_t x = j + t - k;
+                s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1]);
+                if (((t - k) & 7) == 7) s[k].flush(x, out[k]);
+            }
+        }
+    }
+    for (; j < columns; ++j) column(j);
+}
+
+}  // namespace
+
 void diffuse_two_lines_fast(const uint8_t* in0, const uint8_t* in1, uint32_t width, int32_t* e0, int32_t* e1,
                             int32_t* e2, uint8_t* out0, uint8_t* out1) {
-    if (width == 0) return;
-    const Shares* table = share_table();
-    LineState a(table), b(table);
-    // Pixel j of the second line needs e1[j + 1], which pixel j + 1 of the
-    // first line completes: the second line runs one pixel behind.
-    a.step(0, in0[0] + e0[1], e1);
-    uint32_t j = 0;   // next pixel of the second line
-    for (; j + 9 <= width; j += 8) {
-        // j is a multiple of 8: the first line completes a byte at k = 6.
-        for (uint32_t k = 0; k < 7; ++k) {
-            a.step(j + k + 1, in0[j + k + 1] + e0[j + k + 2], e1);
-            b.step(j + k, in1[j + k] + e1[j + k + 1], e2);
-        }
-        a.flush(j + 7, out0);
-        a.step(j + 8, in0[j + 8] + e0[j + 9], e1);
-        b.step(j + 7, in1[j + 7] + e1[j + 8], e2);
-        b.flush(j, out1);
-    }
-    for (; j + 1 < width; ++j) {
-        a.step(j + 1, in0[j + 1] + e0[j + 2], e1);
-        if (((j + 1) & 7) == 7) a.flush(j + 1, out0);
-        b.step(j, in1[j] + e1[j + 1], e2);
-        if ((j & 7) == 7) b.flush(j, out1);
-    }
-    a.finish(width, e1, out0);
-    b.step(width - 1, in1[width - 1] + e1[width], e2);
-    if (((width - 1) & 7) == 7) b.flush(width - 1, out1);
-    b.finish(width, e2, out1);
+    const uint8_t* in[2] = {in0, in1};
+    int32_t* e[3] = {e0, e1, e2};
+    uint8_t* out[2] = {out0, out1};
+    diffuse_rows_fast<2>(in, width, e, out);
 }
 
 // --- the node --------------------------------------------------------------
