@@ -65,7 +65,6 @@ const Shares* share_table() {
 // registers: each cell of `next` is complete once its three contributions are
 // in, so it is stored once instead of accumulated in memory.
 struct LineState {
-    const Shares* zero = nullptr;   // the table's entry for v = 0
     // Pointer-wide, so that v indexes the table without a sign extension on
     // the chain from one pixel to the next.
     intptr_t carry = 0;       // r7 of the previous pixel
@@ -73,10 +72,9 @@ struct LineState {
     int32_t below_right = 0;  // contributions so far to next[i + 1]
     unsigned bits = 0;
 
-    LineState() = default;
-    explicit LineState(const Shares* table) : zero(table - kTableLow) {}
-
-    inline void step(uint32_t i, int32_t base, int32_t* next) {
+    // `zero` is the share table's entry for v = 0, shared by all lines so
+    // that one register holds it.
+    inline void step(uint32_t i, int32_t base, int32_t* next, const Shares* zero) {
         const intptr_t v = base + carry;
         bits = (bits << 1) | unsigned(v >= 128);
         const bool tabulated = uintptr_t(v - kTableLow) < uintptr_t(kTableSize);
@@ -103,13 +101,14 @@ struct LineState {
 
 // `next` is assigned whole, so `current` needs no clearing.
 void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int32_t* next, uint8_t* out) {
-    LineState s(share_table());
+    const Shares* zero = share_table() - kTableLow;
+    LineState s;
     uint32_t i = 0;
     for (; i + 8 <= width; i += 8) {
-        for (uint32_t k = 0; k < 8; ++k) s.step(i + k, in[i + k] + current[i + k + 1], next);
+        for (uint32_t k = 0; k < 8; ++k) s.step(i + k, in[i + k] + current[i + k + 1], next, zero);
         s.flush(i, out);
     }
-    for (; i < width; ++i) s.step(i, in[i] + current[i + 1], next);
+    for (; i < width; ++i) s.step(i, in[i] + current[i + 1], next, zero);
     s.finish(width, next, out);
 }
 
@@ -133,9 +132,8 @@ void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* con
         out[k] = bits[k];
     }
     for (uint32_t k = 0; k <= Rows; ++k) e[k] = cells[k];
-    const Shares* table = share_table();
+    const Shares* zero = share_table() - kTableLow;
     LineState s[Rows];
-    for (uint32_t k = 0; k < Rows; ++k) s[k] = LineState(table);
     const uint32_t columns = width + Rows - 1;
     // Columns at the edges, where some lines are before their first pixel or
     // past their last; a line finishes before the next one reads its last cell.
@@ -145,7 +143,7 @@ void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* con
         for (uint32_t k = 0; k < Rows; ++k) {
             if (j < k || j - k >= width) continue;
             const uint32_t x = j - k;
-            s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1]);
+            s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1], zero);
             if ((x & 7) == 7) s[k].flush(x, out[k]);
             if (x == width - 1) s[k].finish(width, e[k + 1], out[k]);
         }
@@ -160,7 +158,7 @@ void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* con
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < Rows; ++k) {
                 const uint32_t x = j + t - k;
-                s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1]);
+                s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1], zero);
                 if (((t - k) & 7) == 7) s[k].flush(x, out[k]);
             }
         }
