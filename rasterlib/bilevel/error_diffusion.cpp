@@ -34,28 +34,38 @@ void diffuse_line_ref(const uint8_t* in, uint32_t width, int32_t* current, int32
 namespace {
 
 // The four shares of a quantisation error v' (after subtracting 255 from a set
-// pixel), tabulated for the values a pixel plus its error takes in practice;
-// others are computed on the spot.
+// pixel), tabulated with the pixel's bit for the values a pixel plus its
+// error takes in practice; others are computed on the spot.
 struct Shares {
-    int16_t r7, r3, r5, rest;
+    int16_t r7, r3, r5;
+    int8_t rest;   // within ±70 over the table
+    uint8_t set;
+};
+
+struct WideShares {
+    int32_t r7, r3, r5, rest;
 };
 
 constexpr int32_t kTableLow = -1024;
 constexpr int32_t kTableSize = 2304;   // v from -1024 to 1279
 
-inline Shares compute_shares(int32_t v) {
+inline WideShares compute_shares(int32_t v) {
     if (v >= 128) v -= 255;
     // Halves away from zero: (kv + 8) >> 4 for v >= 0, (kv + 7) >> 4 below.
     const int32_t round = 8 + (v >> 31);
     const int32_t r7 = (7 * v + round) >> 4, r3 = (3 * v + round) >> 4, r5 = (5 * v + round) >> 4;
-    return Shares{int16_t(r7), int16_t(r3), int16_t(r5), int16_t(v - r7 - r3 - r5)};
+    return WideShares{r7, r3, r5, v - r7 - r3 - r5};
 }
 
 const Shares* share_table() {
     static const struct Table {
         Shares s[kTableSize];
         Table() {
-            for (int32_t i = 0; i < kTableSize; ++i) s[i] = compute_shares(i + kTableLow);
+            for (int32_t i = 0; i < kTableSize; ++i) {
+                const int32_t v = i + kTableLow;
+                const WideShares w = compute_shares(v);
+                s[i] = Shares{int16_t(w.r7), int16_t(w.r3), int16_t(w.r5), int8_t(w.rest), uint8_t(v >= 128)};
+            }
         }
     } table;
     return table.s;
@@ -76,13 +86,27 @@ struct LineState {
     // that one register holds it.
     inline void step(uint32_t i, int32_t base, int32_t* next, const Shares* zero) {
         const intptr_t v = base + carry;
-        bits = (bits << 1) | unsigned(v >= 128);
-        const bool tabulated = uintptr_t(v - kTableLow) < uintptr_t(kTableSize);
-        const Shares sh = __builtin_expect(tabulated, 1) ? zero[v] : compute_shares(int32_t(v));
-        carry = sh.r7;
-        next[i] = below + sh.r3;
-        below = below_right + sh.r5;
-        below_right = sh.rest;
+        int32_t r3, r5, rest;
+        unsigned set;
+        if (__builtin_expect(uintptr_t(v - kTableLow) < uintptr_t(kTableSize), 1)) {
+            const Shares& t = zero[v];
+            carry = t.r7;
+            r3 = t.r3;
+            r5 = t.r5;
+            rest = t.rest;
+            set = t.set;
+        } else {
+            const WideShares w = compute_shares(int32_t(v));
+            carry = w.r7;
+            r3 = w.r3;
+            r5 = w.r5;
+            rest = w.rest;
+            set = unsigned(v >= 128);
+        }
+        bits = (bits << 1) | set;
+        next[i] = below + r3;
+        below = below_right + r5;
+        below_right = rest;
     }
 
     inline void flush(uint32_t i, uint8_t* out) {
