@@ -134,9 +134,7 @@ RgbToHsl8Loop RgbToHsl8BestLoop() {
 
 template <>
 void CtRGBToHSL<UIntNBit<8>, UIntNBit<8>>::transform_samples(InPtr in, OutPtr out, size_t count) const {
-    // Chosen once: the processor does not change under a running process.
-    static const RgbToHsl8Loop loop = RgbToHsl8BestLoop();
-    loop(in, out, count);
+    loop8_(in, out, count);
 }
 template <>
 void CtHSLToRGB<UIntNBit<8>, UIntNBit<8>>::transform_samples(InPtr in, OutPtr out, size_t count) const {

@@ -36,6 +36,10 @@ public:
     void transform_samples(typename Base::InPtr in, typename Base::OutPtr out, size_t count) const override;
     InverseResult inverse() const override { return {CloneTransformer(CtHSLToRGB<Out, In>()), kInverseOk}; }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
+
+private:
+    // The 8-bit line loop, chosen when the transformer is built.
+    RgbToHsl8Loop loop8_ = RgbToHsl8BestLoop();
 };
 
 template <typename In, typename Out>
