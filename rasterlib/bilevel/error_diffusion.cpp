@@ -84,7 +84,10 @@ struct LineState {
 
     // `zero` is the share table's entry for v = 0, shared by all lines so
     // that one register holds it.
-    inline void step(uint32_t i, int32_t base, int32_t* next, const Shares* zero) {
+    inline void step(uint32_t i, int32_t base, int32_t* next, const Shares* zero) { next[i] = advance(base, zero); }
+
+    // One pixel; returns the cell below-left, complete now.
+    inline int32_t advance(int32_t base, const Shares* zero) {
         const intptr_t v = base + carry;
         int32_t r3, r5, rest;
         unsigned set;
@@ -104,9 +107,10 @@ struct LineState {
             set = unsigned(v >= 128);
         }
         bits = (bits << 1) | set;
-        next[i] = below + r3;
+        const int32_t complete = below + r3;
         below = below_right + r5;
         below_right = rest;
+        return complete;
     }
 
     inline void flush(uint32_t i, uint8_t* out) {
@@ -179,10 +183,18 @@ void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* con
     for (; j + 8 < width; j += 8) {
 #pragma GCC unroll 8
         for (uint32_t t = 0; t < 8; ++t) {
+            int32_t handed = 0;
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < Rows; ++k) {
                 const uint32_t x = j + t - k;
-                s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1], zero);
+                // The cell line k reads was completed by line k - 1 just now
+                // and goes over in a register; only the last line's cells
+                // are stored.
+                const int32_t cell = s[k].advance(in[k][x] + (k == 0 ? e[0][x + 1] : handed), zero);
+                if (k + 1 == Rows)
+                    e[Rows][x] = cell;
+                else
+                    handed = cell;
                 if (((t - k) & 7) == 7) s[k].flush(x, out[k]);
             }
         }
