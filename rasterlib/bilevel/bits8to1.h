@@ -38,7 +38,9 @@ void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int3
 
 // Two consecutive lines at once, the same as diffuse_line_fast on `in0` with
 // (e0, e1) and then on `in1` with (e1, e2): the second line runs one pixel
-// behind the first, so the two dependency chains overlap.
+// behind the first, so the two dependency chains overlap. Only e2 is a
+// result: most cells between the lines go over in registers, and what e1
+// holds afterwards is not to be read.
 void diffuse_two_lines_fast(const uint8_t* in0, const uint8_t* in1, uint32_t width, int32_t* e0, int32_t* e1,
                             int32_t* e2, uint8_t* out0, uint8_t* out1);
 

@@ -34,28 +34,38 @@ void diffuse_line_ref(const uint8_t* in, uint32_t width, int32_t* current, int32
 namespace {
 
 // The four shares of a quantisation error v' (after subtracting 255 from a set
-// pixel), tabulated for the values a pixel plus its error takes in practice;
-// others are computed on the spot.
+// pixel), tabulated with the pixel's bit for the values a pixel plus its
+// error takes in practice; others are computed on the spot.
 struct Shares {
-    int16_t r7, r3, r5, rest;
+    int16_t r7, r3, r5;
+    int8_t rest;   // within ±70 over the table
+    uint8_t set;
+};
+
+struct WideShares {
+    int32_t r7, r3, r5, rest;
 };
 
 constexpr int32_t kTableLow = -1024;
 constexpr int32_t kTableSize = 2304;   // v from -1024 to 1279
 
-inline Shares compute_shares(int32_t v) {
+inline WideShares compute_shares(int32_t v) {
     if (v >= 128) v -= 255;
     // Halves away from zero: (kv + 8) >> 4 for v >= 0, (kv + 7) >> 4 below.
     const int32_t round = 8 + (v >> 31);
     const int32_t r7 = (7 * v + round) >> 4, r3 = (3 * v + round) >> 4, r5 = (5 * v + round) >> 4;
-    return Shares{int16_t(r7), int16_t(r3), int16_t(r5), int16_t(v - r7 - r3 - r5)};
+    return WideShares{r7, r3, r5, v - r7 - r3 - r5};
 }
 
 const Shares* share_table() {
     static const struct Table {
         Shares s[kTableSize];
         Table() {
-            for (int32_t i = 0; i < kTableSize; ++i) s[i] = compute_shares(i + kTableLow);
+            for (int32_t i = 0; i < kTableSize; ++i) {
+                const int32_t v = i + kTableLow;
+                const WideShares w = compute_shares(v);
+                s[i] = Shares{int16_t(w.r7), int16_t(w.r3), int16_t(w.r5), int8_t(w.rest), uint8_t(v >= 128)};
+            }
         }
     } table;
     return table.s;
@@ -65,23 +75,42 @@ const Shares* share_table() {
 // registers: each cell of `next` is complete once its three contributions are
 // in, so it is stored once instead of accumulated in memory.
 struct LineState {
-    const Shares* table;
-    int32_t carry = 0;        // r7 of the previous pixel
+    // Pointer-wide, so that v indexes the table without a sign extension on
+    // the chain from one pixel to the next.
+    intptr_t carry = 0;       // r7 of the previous pixel
     int32_t below = 0;        // contributions so far to next[i]
     int32_t below_right = 0;  // contributions so far to next[i + 1]
     unsigned bits = 0;
 
-    explicit LineState(const Shares* t) : table(t) {}
+    // `zero` is the share table's entry for v = 0, shared by all lines so
+    // that one register holds it.
+    inline void step(uint32_t i, int32_t base, int32_t* next, const Shares* zero) { next[i] = advance(base, zero); }
 
-    inline void step(uint32_t i, int32_t base, int32_t* next) {
-        const int32_t v = base + carry;
-        bits = (bits << 1) | unsigned(v >= 128);
-        const uint32_t index = uint32_t(v - kTableLow);
-        const Shares sh = index < uint32_t(kTableSize) ? table[index] : compute_shares(v);
-        carry = sh.r7;
-        next[i] = below + sh.r3;
-        below = below_right + sh.r5;
-        below_right = sh.rest;
+    // One pixel; returns the cell below-left, complete now.
+    inline int32_t advance(int32_t base, const Shares* zero) {
+        const intptr_t v = base + carry;
+        int32_t r3, r5, rest;
+        unsigned set;
+        if (__builtin_expect(uintptr_t(v - kTableLow) < uintptr_t(kTableSize), 1)) {
+            const Shares& t = zero[v];
+            carry = t.r7;
+            r3 = t.r3;
+            r5 = t.r5;
+            rest = t.rest;
+            set = t.set;
+        } else {
+            const WideShares w = compute_shares(int32_t(v));
+            carry = w.r7;
+            r3 = w.r3;
+            r5 = w.r5;
+            rest = w.rest;
+            set = unsigned(v >= 128);
+        }
+        bits = (bits << 1) | set;
+        const int32_t complete = below + r3;
+        below = below_right + r5;
+        below_right = rest;
+        return complete;
     }
 
     inline void flush(uint32_t i, uint8_t* out) {
@@ -100,46 +129,87 @@ struct LineState {
 
 // `next` is assigned whole, so `current` needs no clearing.
 void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int32_t* next, uint8_t* out) {
-    LineState s(share_table());
+    const Shares* zero = share_table() - kTableLow;
+    LineState s;
     uint32_t i = 0;
     for (; i + 8 <= width; i += 8) {
-        for (uint32_t k = 0; k < 8; ++k) s.step(i + k, in[i + k] + current[i + k + 1], next);
+        for (uint32_t k = 0; k < 8; ++k) s.step(i + k, in[i + k] + current[i + k + 1], next, zero);
         s.flush(i, out);
     }
-    for (; i < width; ++i) s.step(i, in[i] + current[i + 1], next);
+    for (; i < width; ++i) s.step(i, in[i] + current[i + 1], next, zero);
     s.finish(width, next, out);
 }
 
+namespace {
+
+// `Rows` consecutive lines at once, line k one pixel behind line k - 1:
+// pixel x of line k needs cell x + 1 of e[k], which pixel x + 1 of line k - 1
+// completes in the same column step just before it. Independent dependency
+// chains overlap, one per line.
+template <uint32_t Rows>
+void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* const* cells, uint8_t* const* bits) {
+    static_assert(Rows >= 1 && Rows <= 8, "the steady loop starts at column 8");
+    if (width == 0) return;
+    // Local copies of the pointers: a byte stored through `out` could alias
+    // the caller's arrays and force them to be read again after every flush.
+    const uint8_t* in[Rows];
+    int32_t* e[Rows + 1];
+    uint8_t* out[Rows];
+    for (uint32_t k = 0; k < Rows; ++k) {
+        in[k] = lines[k];
+        out[k] = bits[k];
+    }
+    for (uint32_t k = 0; k <= Rows; ++k) e[k] = cells[k];
+    const Shares* zero = share_table() - kTableLow;
+    LineState s[Rows];
+    const uint32_t columns = width + Rows - 1;
+    // Columns at the edges, where some lines are before their first pixel or
+    // past their last; a line finishes before the next one reads its last cell.
+    auto column = [&](uint32_t j) __attribute__((always_inline)) {
+        // Unrolled, as below, so that every line's state stays in registers.
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < Rows; ++k) {
+            if (j < k || j - k >= width) continue;
+            const uint32_t x = j - k;
+            s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1], zero);
+            if ((x & 7) == 7) s[k].flush(x, out[k]);
+            if (x == width - 1) s[k].finish(width, e[k + 1], out[k]);
+        }
+    };
+    uint32_t j = 0;
+    for (; j < 8 && j < columns; ++j) column(j);
+    // Every line inside its pixels and short of its last; j is a multiple of
+    // 8, so where each line completes a byte is known at compile time.
+    for (; j + 8 < width; j += 8) {
+#pragma GCC unroll 8
+        for (uint32_t t = 0; t < 8; ++t) {
+            int32_t handed = 0;
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < Rows; ++k) {
+                const uint32_t x = j + t - k;
+                // The cell line k reads was completed by line k - 1 just now
+                // and goes over in a register; only the last line's cells
+                // are stored.
+                const int32_t cell = s[k].advance(in[k][x] + (k == 0 ? e[0][x + 1] : handed), zero);
+                if (k + 1 == Rows)
+                    e[Rows][x] = cell;
+                else
+                    handed = cell;
+                if (((t - k) & 7) == 7) s[k].flush(x, out[k]);
+            }
+        }
+    }
+    for (; j < columns; ++j) column(j);
+}
+
+}  // namespace
+
 void diffuse_two_lines_fast(const uint8_t* in0, const uint8_t* in1, uint32_t width, int32_t* e0, int32_t* e1,
                             int32_t* e2, uint8_t* out0, uint8_t* out1) {
-    if (width == 0) return;
-    const Shares* table = share_table();
-    LineState a(table), b(table);
-    // Pixel j of the second line needs e1[j + 1], which pixel j + 1 of the
-    // first line completes: the second line runs one pixel behind.
-    a.step(0, in0[0] + e0[1], e1);
-    uint32_t j = 0;   // next pixel of the second line
-    for (; j + 9 <= width; j += 8) {
-        // j is a multiple of 8: the first line completes a byte at k = 6.
-        for (uint32_t k = 0; k < 7; ++k) {
-            a.step(j + k + 1, in0[j + k + 1] + e0[j + k + 2], e1);
-            b.step(j + k, in1[j + k] + e1[j + k + 1], e2);
-        }
-        a.flush(j + 7, out0);
-        a.step(j + 8, in0[j + 8] + e0[j + 9], e1);
-        b.step(j + 7, in1[j + 7] + e1[j + 8], e2);
-        b.flush(j, out1);
-    }
-    for (; j + 1 < width; ++j) {
-        a.step(j + 1, in0[j + 1] + e0[j + 2], e1);
-        if (((j + 1) & 7) == 7) a.flush(j + 1, out0);
-        b.step(j, in1[j] + e1[j + 1], e2);
-        if ((j & 7) == 7) b.flush(j, out1);
-    }
-    a.finish(width, e1, out0);
-    b.step(width - 1, in1[width - 1] + e1[width], e2);
-    if (((width - 1) & 7) == 7) b.flush(width - 1, out1);
-    b.finish(width, e2, out1);
+    const uint8_t* in[2] = {in0, in1};
+    int32_t* e[3] = {e0, e1, e2};
+    uint8_t* out[2] = {out0, out1};
+    diffuse_rows_fast<2>(in, width, e, out);
 }
 
 // --- the node --------------------------------------------------------------

@@ -127,9 +127,14 @@ void RgbToHsl8Line(const uint8_t* in, uint8_t* out, size_t pixels) {
     }
 }
 
+RgbToHsl8Loop RgbToHsl8BestLoop() {
+    const std::vector<RgbToHsl8Loop> loops = RgbToHsl8VectorLoops();
+    return loops.empty() ? RgbToHsl8Line : loops.front();
+}
+
 template <>
 void CtRGBToHSL<UIntNBit<8>, UIntNBit<8>>::transform_samples(InPtr in, OutPtr out, size_t count) const {
-    RgbToHsl8Line(in, out, count);
+    loop8_(in, out, count);
 }
 template <>
 void CtHSLToRGB<UIntNBit<8>, UIntNBit<8>>::transform_samples(InPtr in, OutPtr out, size_t count) const {

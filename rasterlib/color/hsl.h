@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "color/color_transformer.h"
 #include "color/transform_color.h"
@@ -17,6 +18,13 @@ void HslToRgb16(const uint16_t* hsl, uint16_t* rgb);
 void RgbToHsl8Line(const uint8_t* in, uint8_t* out, size_t pixels);
 void RgbToHsl8LineReference(const uint8_t* in, uint8_t* out, size_t pixels);
 
+using RgbToHsl8Loop = void (*)(const uint8_t* in, uint8_t* out, size_t pixels);
+// The vector loops of the 8-bit conversion this processor runs, fastest
+// first; empty when none applies. `out` may be `in`, not otherwise overlap it.
+std::vector<RgbToHsl8Loop> RgbToHsl8VectorLoops();
+// The fastest of those, else RgbToHsl8Line.
+RgbToHsl8Loop RgbToHsl8BestLoop();
+
 template <typename In, typename Out>
 class CtHSLToRGB;
 
@@ -28,6 +36,10 @@ public:
     void transform_samples(typename Base::InPtr in, typename Base::OutPtr out, size_t count) const override;
     InverseResult inverse() const override { return {CloneTransformer(CtHSLToRGB<Out, In>()), kInverseOk}; }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
+
+private:
+    // The 8-bit line loop, chosen when the transformer is built.
+    RgbToHsl8Loop loop8_ = RgbToHsl8BestLoop();
 };
 
 template <typename In, typename Out>

@@ -87,6 +87,46 @@ TEST_F(Bilevel, FastDiffusionEqualsReferenceOnRandomImages) {
     EXPECT_EQ(dither(flat, diffuse_line_fast).bytes, dither(flat, diffuse_line_ref).bytes);
 }
 
+// The two-line kernel alone against two reference lines: widths around its
+// 8-pixel steps, samples at odd addresses, random incoming errors (some
+// beyond the tabulated range), guard bytes around every output and around
+// the error cells it assigns.
+TEST_F(Bilevel, TwoLineKernelEqualsTwoReferenceLines) {
+    std::mt19937 rng(21);
+    const uint8_t kGuard = 0xA5;
+    const int32_t kCellGuard = 0x5A5A5A5A;
+    for (uint32_t w : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 63u, 65u, 1001u}) {
+        const uint32_t bytes = (w + 7) / 8;
+        std::vector<uint8_t> in(2 * w + 3);
+        for (auto& v : in) v = uint8_t(rng());
+        const uint8_t* in0 = in.data() + 1;
+        const uint8_t* in1 = in.data() + w + 2;
+        std::vector<int32_t> cur(w + 2);
+        for (auto& e : cur) e = int32_t(rng() % 1201) - 600;
+        cur[rng() % (w + 2)] = 3000;
+        std::vector<int32_t> ref_cur = cur, ref_mid(w + 2, 0), ref_next(w + 2, 0);
+        std::vector<uint8_t> ref0(bytes), ref1(bytes);
+        diffuse_line_ref(in0, w, ref_cur.data(), ref_mid.data(), ref0.data());
+        diffuse_line_ref(in1, w, ref_mid.data(), ref_next.data(), ref1.data());
+        std::vector<int32_t> e1(w + 4, kCellGuard), e2(w + 4, kCellGuard);
+        std::vector<uint8_t> out0(bytes + 2, kGuard), out1(bytes + 2, kGuard);
+        diffuse_two_lines_fast(in0, in1, w, cur.data(), e1.data() + 1, e2.data() + 1, out0.data() + 1,
+                               out1.data() + 1);
+        EXPECT_TRUE(std::equal(ref0.begin(), ref0.end(), out0.begin() + 1)) << w;
+        EXPECT_TRUE(std::equal(ref1.begin(), ref1.end(), out1.begin() + 1)) << w;
+        EXPECT_EQ(out0.front(), kGuard) << w;
+        EXPECT_EQ(out0.back(), kGuard) << w;
+        EXPECT_EQ(out1.front(), kGuard) << w;
+        EXPECT_EQ(out1.back(), kGuard) << w;
+        // Cells 1 to w of the last line are what the next line reads.
+        EXPECT_TRUE(std::equal(ref_next.begin() + 1, ref_next.end() - 1, e2.begin() + 2)) << w;
+        EXPECT_EQ(e1.front(), kCellGuard) << w;
+        EXPECT_EQ(e1.back(), kCellGuard) << w;
+        EXPECT_EQ(e2.front(), kCellGuard) << w;
+        EXPECT_EQ(e2.back(), kCellGuard) << w;
+    }
+}
+
 TEST_F(Bilevel, ErrorsOutsideTheTabulatedRangeAreComputed) {
     const uint32_t w = 19;
     std::mt19937 rng(8);

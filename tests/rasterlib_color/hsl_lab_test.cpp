@@ -73,6 +73,41 @@ TEST(Hsl, EveryEightBitColour) {
     EXPECT_LE(worst, kWorst);
 }
 
+// Every vector loop against the plain formulas: all 2^24 colours apart and
+// in place, then random lines of widths around the 8-pixel step at an odd
+// address, guard bytes either side.
+TEST(Hsl, VectorLoopsMatchThePlainFormulas) {
+    std::vector<uint8_t> all(size_t(3) << 24);
+    for (uint32_t v = 0; v < (1u << 24); ++v) {
+        all[3 * size_t(v)] = uint8_t(v >> 16);
+        all[3 * size_t(v) + 1] = uint8_t(v >> 8);
+        all[3 * size_t(v) + 2] = uint8_t(v);
+    }
+    std::vector<uint8_t> plain(all.size());
+    RgbToHsl8LineReference(all.data(), plain.data(), size_t(1) << 24);
+    std::mt19937 rng(11);
+    for (RgbToHsl8Loop loop : RgbToHsl8VectorLoops()) {
+        std::vector<uint8_t> fast(all.size());
+        loop(all.data(), fast.data(), size_t(1) << 24);
+        ASSERT_TRUE(fast == plain);
+        fast = all;
+        loop(fast.data(), fast.data(), size_t(1) << 24);
+        ASSERT_TRUE(fast == plain) << "in place";
+        for (size_t pixels : {1u, 7u, 8u, 9u, 10u, 11u, 17u, 18u, 31u, 32u, 33u, 1001u}) {
+            std::vector<uint8_t> line(pixels * 3 + 2);
+            for (auto& v : line)
+                v = uint8_t(rng());
+            std::vector<uint8_t> expected(line.size(), 0xA5);
+            RgbToHsl8LineReference(line.data() + 1, expected.data() + 1, pixels);
+            std::vector<uint8_t> apart(line.size(), 0xA5);
+            loop(line.data() + 1, apart.data() + 1, pixels);
+            EXPECT_EQ(apart, expected) << pixels;
+            loop(line.data() + 1, line.data() + 1, pixels);
+            EXPECT_TRUE(std::equal(line.begin() + 1, line.end() - 1, expected.begin() + 1)) << pixels;
+        }
+    }
+}
+
 // 16 bits: the same formulas on a 65536-unit circle; a dense sample returns
 // within 4 units of 65535 for the same reasons.
 TEST(Hsl, SixteenBitRoundTrip) {
