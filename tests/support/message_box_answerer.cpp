@@ -42,7 +42,22 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM icon)
 
 }  // namespace
 
-MessageBoxAnswerer::MessageBoxAnswerer(DWORD threadId) : threadId_(threadId), watcher_([this] { Watch(); }) {}
+// Wine loads its display driver on a thread's first window call, under a lock
+// of its own and then the loader lock. Were the watcher first, it could wait
+// for the loader lock while this thread, inside LoadLibrary of a DLL whose
+// imports touch the display, waits for the driver: a deadlock. So the driver
+// is loaded here, before the watcher starts.
+static bool LoadDisplayDriver()
+{
+    HDC screen = GetDC(nullptr);
+    if (screen) ReleaseDC(nullptr, screen);
+    return screen != nullptr;
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(DWORD threadId)
+    : threadId_(threadId), displayLoaded_(LoadDisplayDriver()), watcher_([this] { Watch(); })
+{
+}
 
 MessageBoxAnswerer::~MessageBoxAnswerer()
 {

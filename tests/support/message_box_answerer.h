@@ -46,6 +46,7 @@ private:
     std::deque<int> answers_;
     std::vector<SeenMessageBox> seen_;
     bool stop_ = false;
+    bool displayLoaded_;
     std::thread watcher_;
 };
 
