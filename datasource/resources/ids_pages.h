@@ -71,32 +71,6 @@
 // Cursor over a level handle (elsewhere on the strips the dialog's cursor).
 #define IDC_CURSOR_LEVEL_HANDLE         200
 
-// Pictures shown on the pages (drawn elsewhere; a page draws a plain frame
-// while one is missing).
-#define IDB_TYPE_COLOR24                144
-#define IDB_TYPE_GRAY                   146
-#define IDB_TYPE_DIFFUSION              147
-#define IDB_TYPE_LINEART                148
-#define IDB_FAVORITE_STORED             158
-#define IDB_FAVORITE_NONE               159
-#define IDB_SHARPNESS_SHARP             163
-#define IDB_SHARPNESS_SHARPER           164
-#define IDB_SHARPNESS_SOFT              165
-#define IDB_ROTATION_NONE               166
-#define IDB_ROTATION_CLOCKWISE          167
-#define IDB_ROTATION_COUNTERCLOCKWISE   168
-#define IDB_ROTATION_180                169
-#define IDB_MIRROR                      170
-#define IDB_FLIP                        171
-#define IDB_MIRROR_FLIP                 172
-#define IDB_NEGATIVE                    173
-#define IDB_POSITIVE                    174
-#define IDB_SHARPNESS_NORMAL            175
-#define IDB_EXPOSURE_OFF                222
-#define IDB_EXPOSURE_ON                 223
-#define IDB_SOURCE_GLASS                228
-#define IDB_SOURCE_FEEDER               230
-#define IDB_TYPE_COLOR48                239
-#define IDB_THRESHOLD_SCALE             242
+// The pages' pictures are numbered in ids_preview.h with every other picture.
 
 #endif  // K240_RESOURCES_IDS_PAGES_H

@@ -63,4 +63,7 @@
 #define IDB_FAVORITE_PRESENT            158
 #define IDB_FAVORITE_ABSENT             159
 
+// The Image Quality page's threshold scale.
+#define IDB_THRESHOLD_SCALE             242
+
 #endif  // K240_RESOURCES_IDS_PREVIEW_H

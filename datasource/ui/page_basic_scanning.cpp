@@ -285,7 +285,7 @@ int PictureOf(const PageState* state, int control) {
         case IDC_BASIC_EXPOSURE_PICTURE:
             return settings->autoExposure ? IDB_EXPOSURE_ON : IDB_EXPOSURE_OFF;
         case IDC_BASIC_FAVORITE_PICTURE:
-            return state->favoriteStored ? IDB_FAVORITE_STORED : IDB_FAVORITE_NONE;
+            return state->favoriteStored ? IDB_FAVORITE_PRESENT : IDB_FAVORITE_ABSENT;
         default:
             return 0;  // 1091 and 1092 stay empty
     }

@@ -149,7 +149,7 @@ int PictureOf(const ScanDialogSettings* settings, int control) {
             if (settings->mirror) return IDB_MIRROR;
             return settings->flipVertical ? IDB_FLIP : IDB_ROTATION_NONE;
         case IDC_OPTIONS_NEGATIVE_PICTURE:
-            return settings->negative ? IDB_NEGATIVE : IDB_POSITIVE;
+            return settings->negative ? IDB_NEGATIVE_ON : IDB_NEGATIVE_OFF;
         default:
             return 0;
     }
