@@ -9,6 +9,7 @@
 
 #include "pixmill.h"
 #include "raster.h"
+#include "rasterlib/tool_process.h"
 
 #if defined(PIXMILL_HAVE_PNG)
 #include <png.h>
@@ -24,54 +25,9 @@
 
 namespace {
 
-#if defined(_WIN32)
-const char kTool[] = "pixmill.exe";
-#else
-const char kTool[] = "./pixmill";
-#endif
-
 const std::string kDir = "pixmill_tool_files";
 
-int run_tool(const std::vector<std::string>& args) {
-    std::fflush(nullptr);
-#if defined(_WIN32)
-    std::string line = kTool;
-    for (const auto& a : args) line += " \"" + a + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> buf(line.begin(), line.end());
-    buf.push_back(0);
-    // Under a loaded Wine a process start now and then fails on its own;
-    // that is not what these tests look at, so a start is tried again.
-    BOOL started = FALSE;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        if (attempt) Sleep(500);
-        started = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-        if (!started) std::fprintf(stderr, "CreateProcess failed: error %lu\n", GetLastError());
-    }
-    if (!started) return -1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    if (!GetExitCodeProcess(pi.hProcess, &code)) std::fprintf(stderr, "GetExitCodeProcess failed: %lu\n", GetLastError());
-    if (code > 4) std::fprintf(stderr, "%s ended with 0x%08lx\n", line.c_str(), code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-#else
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(kTool)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kTool, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
+int run_tool(const std::vector<std::string>& args) { return tool_process::Run(args); }
 
 std::string path(const std::string& name) { return kDir + "/" + name; }
 
@@ -234,7 +190,7 @@ int run_tool_capped(const std::vector<std::string>& args, size_t cap_mb, const s
 #else
     (void)cap_mb;
 #endif
-    script += "exec " + std::string(kTool) + " \"$@\"";
+    script += "exec " + std::string(tool_process::Tool()) + " \"$@\"";
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {

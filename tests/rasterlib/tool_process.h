@@ -38,12 +38,18 @@ inline int Run(const std::vector<std::string>& args) {
         if (attempt)
             Sleep(500);
         started = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        if (!started)
+            std::fprintf(stderr, "CreateProcess failed: error %lu\n", GetLastError());
     }
     if (!started)
         return -1;
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
+    if (!GetExitCodeProcess(pi.hProcess, &code))
+        std::fprintf(stderr, "GetExitCodeProcess failed: %lu\n", GetLastError());
+    // The tool's own codes are 0..4; anything else is a crash worth seeing.
+    if (code > 4)
+        std::fprintf(stderr, "%s ended with 0x%08lx\n", line.c_str(), code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return int(code);
