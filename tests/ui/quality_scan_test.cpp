@@ -489,4 +489,53 @@ TEST_F(QualityScanTest, AutomaticCorrectionFromThePreviewReachesTheScannedImage)
     EXPECT_GT(result.changed, plain.width * plain.height / 4) << "the chart's area needs correcting";
 }
 
+// Levels typed for single colour channels reach only those channels of a
+// colour scan; the channel without levels comes through unchanged.
+TEST_F(QualityScanTest, EachChannelsLevelsReachOnlyItsChannel) {
+    StoreDefaultScanMode(DefaultScanModeBytes(4, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    const ScannedImage plain = Scan();
+    ASSERT_EQ(plain.width, 200);
+    ASSERT_EQ(plain.height, 150);
+
+    HWND page = QualityPage();
+    ASSERT_NE(page, nullptr);
+    const struct {
+        int channel;  // 1 red, 2 green, 3 blue
+        int shadow, highlight, midtone, outShadow, outHighlight;
+        const char* midtoneText;
+    } cases[] = {{1, 30, 220, 70, 0, 255, "0.70"}, {2, 0, 255, 100, 40, 200, "1.00"}, {3, 0, 255, 100, 0, 255, "1.00"}};
+    HWND channels = GetDlgItem(page, IDC_QUALITY_CHANNEL);
+    for (const auto& c : cases) {
+        int entry = -1;
+        for (int i = 0; i < int(SendMessageA(channels, CB_GETCOUNT, 0, 0)); ++i) {
+            if (SendMessageA(channels, CB_GETITEMDATA, WPARAM(i), 0) == c.channel) entry = i;
+        }
+        ASSERT_GE(entry, 0) << "channel " << c.channel << " is offered in colour";
+        SendMessageA(channels, CB_SETCURSEL, WPARAM(entry), 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_QUALITY_CHANNEL, CBN_SELCHANGE), reinterpret_cast<LPARAM>(channels));
+        Pump();
+        SetDlgItemTextA(page, IDC_QUALITY_INPUT_SHADOW, std::to_string(c.shadow).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_INPUT_HIGHLIGHT, std::to_string(c.highlight).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_MIDTONE, c.midtoneText);
+        SetDlgItemTextA(page, IDC_QUALITY_OUTPUT_SHADOW, std::to_string(c.outShadow).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_OUTPUT_HIGHLIGHT, std::to_string(c.outHighlight).c_str());
+        EXPECT_EQ(SendMessageA(page, kValidate, 0, 0), 1);
+    }
+    const ScannedImage levelled = Scan();
+    ASSERT_EQ(levelled.width, plain.width);
+    ASSERT_EQ(levelled.height, plain.height);
+
+    Table tables[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            tables[c][size_t(v)] = Corrected(v, cases[c].shadow, cases[c].highlight, cases[c].midtone, cases[c].outShadow,
+                                             cases[c].outHighlight);
+        }
+    }
+    const Comparison result = Compare(plain, levelled, tables);
+    EXPECT_LE(result.worst, 1) << "each channel goes through its own levels";
+    EXPECT_GT(result.changed, plain.width * plain.height / 2) << "red and green change most of the chart";
+}
+
 }  // namespace
