@@ -1,16 +1,19 @@
 // Figures of the level editor under Wine: a 50 dpi A4 prescan (413 × 584)
-// shown in a real preview window beside the Image Quality page; the input
-// shadow handle dragged across the strip in single steps, each timed from
-// the move to the preview, graph, strips and fields repainted; and
-// ComputeChannelStatistics on the same image.
+// shown in a real preview window beside the Image Quality page, rebuilt
+// through the filter library as in the data source; the input shadow handle
+// dragged across the strip in single steps, each timed from the move to the
+// preview, graph, strips and fields repainted, then each part of a step
+// alone; and ComputeChannelStatistics on the same image.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "resources/resource.h"
+#include "device/filter_binding.h"
 #include "session/source_state.h"
 #include "settings/channel_statistics.h"
 #include "ui/dialog_messages.h"
@@ -108,6 +111,21 @@ HGLOBAL Prescan(HWND preview)
     return block;
 }
 
+// User and kernel time of the whole process so far, in milliseconds.
+double ProcessCpu()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+}
+
+double Percentile(std::vector<double> v, double share)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[size_t(double(v.size() - 1) * share)];
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -119,6 +137,12 @@ double Median(std::vector<double> v)
 int main()
 {
     gSource.module = GetModuleHandleA(nullptr);
+    // The data source loads the filter library when it is loaded; the
+    // preview is rebuilt through it.
+    if (!LoadFilterLibrary()) {
+        std::printf("FilterLib.dll not loaded\n");
+        return 1;
+    }
     HWND parent = MakeParent();
     ScanDialogSettings settings;
     Defaults(&settings);
@@ -157,6 +181,7 @@ int main()
         return MAKELPARAM(point.x, 4);
     };
     std::vector<double> steps;
+    const double cpuBefore = ProcessCpu();
     for (int round = 0; round < 3; ++round) {
         const int from = scales.InputX(0);
         const int to = scales.InputX(200);
@@ -174,33 +199,73 @@ int main()
         SendMessageA(strip, WM_LBUTTONUP, 0, at(from));
         Pump();
     }
+    const double cpu = (ProcessCpu() - cpuBefore) / double(steps.size() + 6);
     const double worst = *std::max_element(steps.begin(), steps.end());
     std::printf("handle drag step (move -> fields, strips, graph, preview repainted): %.2f ms median, %.2f ms "
-                "worst of %zu\n",
-                Median(steps), worst, steps.size());
+                "fastest tenth, %.2f ms worst of %zu; %.2f ms of this process's CPU per step\n",
+                Median(steps), Percentile(steps, 0.1), worst, steps.size(), cpu);
 
-    // The same steps with the page alone (no preview), and the preview's own
-    // rebuild and repaint, to show where a step's time goes.
-    std::vector<double> pageSteps;
-    settings.previewWindow = nullptr;
-    SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, at(scales.InputX(0)));
-    for (int x = scales.InputX(0) + 1; x <= scales.InputX(200); ++x) {
-        const double t = Now();
-        SendMessageA(strip, WM_MOUSEMOVE, MK_LBUTTON, at(x));
-        pageSteps.push_back(Now() - t);
-    }
-    SendMessageA(strip, WM_LBUTTONUP, 0, at(scales.InputX(200)));
-    settings.previewWindow = preview;
-    std::vector<double> previewSteps;
-    for (int i = 0; i < 50; ++i) {
-        const double t = Now();
+    // Where a step goes: each part timed alone, 100 times.
+    HWND graph = GetDlgItem(page, IDC_QUALITY_GRAPH);
+    struct Part {
+        const char* name;
+        std::vector<double> times;
+    } parts[] = {{"field shown", {}},
+                 {"strip repainted", {}},
+                 {"graph repainted, statistics of the processed preview included", {}},
+                 {"preview rebuilt (UM_REPROCESS through the filter library)", {}},
+                 {"preview repainted (its halftone stretch)", {}}};
+    for (int i = 0; i < 100; ++i) {
+        double t = Now();
+        SetDlgItemTextA(page, IDC_QUALITY_INPUT_SHADOW, i % 2 ? "12" : "13");
+        parts[0].times.push_back(Now() - t);
+        InvalidateRect(strip, nullptr, FALSE);
+        t = Now();
+        UpdateWindow(strip);
+        parts[1].times.push_back(Now() - t);
+        InvalidateRect(graph, nullptr, FALSE);
+        t = Now();
+        UpdateWindow(graph);
+        parts[2].times.push_back(Now() - t);
+        t = Now();
         SendMessageA(preview, UM_REPROCESS, 0, 0);
+        parts[3].times.push_back(Now() - t);
+        t = Now();
         UpdateWindow(preview);
-        previewSteps.push_back(Now() - t);
+        parts[4].times.push_back(Now() - t);
     }
-    std::printf("of which the page (fields, strips, graph with statistics): %.2f ms median\n", Median(pageSteps));
-    std::printf("of which the preview (UM_REPROCESS and its repaint): %.2f ms median\n", Median(previewSteps));
+    for (const Part& part : parts)
+        std::printf("  %s: %.2f ms median, %.2f ms fastest tenth\n", part.name, Median(part.times),
+                    Percentile(part.times, 0.1));
+
+    // The image stretched alone onto the window (drawn through GetDC, so put
+    // on the screen at once) in the halftone mode the preview paints with,
+    // and in the plain mode for comparison.
+    if (const PreviewImage* shown = PreviewProcessedImage(preview)) {
+        const uint8_t* pixels = static_cast<const uint8_t*>(GlobalLock(shown->image));
+        HDC dc = GetDC(preview);
+        const struct {
+            int mode;
+            const char* name;
+        } modes[] = {{HALFTONE, "halftone"}, {COLORONCOLOR, "colour on colour"}};
+        for (const auto& mode : modes) {
+            std::vector<double> times;
+            SetStretchBltMode(dc, mode.mode);
+            for (int i = 0; i < 50; ++i) {
+                const double t = Now();
+                StretchDIBits(dc, 30, 30, 416, 588, 0, 0, kWidth, kLines, pixels + 40,
+                              reinterpret_cast<const BITMAPINFO*>(pixels), DIB_RGB_COLORS, SRCCOPY);
+                GdiFlush();
+                times.push_back(Now() - t);
+            }
+            std::printf("  %d x %d stretched to 416 x 588 through GetDC, %s: %.2f ms median, %.2f ms fastest tenth\n", kWidth,
+                        kLines, mode.name, Median(times), Percentile(times, 0.1));
+        }
+        ReleaseDC(preview, dc);
+        GlobalUnlock(shown->image);
+    }
     DestroyWindow(parent);
     Pump();
+    ReleaseFilterLibrary();
     return 0;
 }

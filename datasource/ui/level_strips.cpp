@@ -58,17 +58,19 @@ int FieldOf(LevelHandle handle) {
 }
 
 // Shows a changed level at once: its field, the strip, the graph and the
-// preview. The midtone handle moves with the shadow and the highlight.
+// preview. The midtone handle moves with the shadow and the highlight. The
+// handle under the pointer is painted first; the graph's histogram needs the
+// rebuilt preview image, and the preview's repaint, most of a step, comes last.
 void ShowStep(HWND strip, ScanDialogSettings* settings, LevelHandle handle) {
     HWND page = GetParent(strip);
     ShowQualityField(page, settings, FieldOf(handle));
-    HWND graph = GetDlgItem(page, IDC_QUALITY_GRAPH);
     InvalidateRect(strip, nullptr, FALSE);
-    InvalidateRect(graph, nullptr, FALSE);
-    TellPreview(settings, UM_REPROCESS);
-    if (settings->previewWindow && IsWindow(settings->previewWindow)) UpdateWindow(settings->previewWindow);
     UpdateWindow(strip);
+    TellPreview(settings, UM_REPROCESS);
+    HWND graph = GetDlgItem(page, IDC_QUALITY_GRAPH);
+    InvalidateRect(graph, nullptr, FALSE);
     UpdateWindow(graph);
+    if (settings->previewWindow && IsWindow(settings->previewWindow)) UpdateWindow(settings->previewWindow);
 }
 
 void BeginDrag(HWND strip, StripState& state, LPARAM lParam) {

@@ -1,12 +1,16 @@
-// The Image Quality page's levels reaching the application: a scan with
-// levels typed into the page compared with the same correction applied here
-// to an unadjusted scan of the same area.
+// The Image Quality page's corrections reaching the application: a scan with
+// levels, threshold, tone curves or the automatic correction set, compared
+// with the same correction applied here to an unadjusted scan of the same
+// area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ids_main_dialog.h"
 #include "ids_pages.h"
@@ -19,6 +23,7 @@
 namespace {
 
 constexpr UINT kValidate = 0x9013;           // the pages' "commit pending fields"
+constexpr UINT kGetRawCrop = 0x900E;         // the preview's unprocessed pixels under the selection
 constexpr UINT kGetProcessedCrop = 0x900F;   // the preview's processed pixels under the selection
 
 BOOL CALLBACK FindQualityPage(HWND child, LPARAM found) {
@@ -241,6 +246,296 @@ TEST_F(QualityScanTest, TheTrackBarsThresholdReachesTheLineArtScan) {
     EXPECT_GT(dark, 100);
     EXPECT_GT(bright, 100);
     EXPECT_EQ(wrong, 0);
+}
+
+// Tone curves and the automatic correction, each written out from what they
+// are said to do, and compared channel by channel with a scan of the same
+// area taken before the correction was set.
+using Table = std::array<uint8_t, 256>;
+using Points = std::vector<std::pair<int, int>>;
+
+const char kFavoritesKey[] = "SOFTWARE\\Veltrac\\Veltrac Orvane K240\\TwainDriver\\UserSettings";
+
+// The natural cubic spline (no curvature at either end) through the points,
+// at every input, held in 0..255 and cut to a whole number.
+Table SplineTable(const Points& points) {
+    Table table{};
+    const size_t n = points.size();
+    for (int v = 0; v < 256; ++v) table[size_t(v)] = uint8_t(v);
+    if (n < 3) return table;
+    std::vector<double> x(n), y(n), m(n, 0.0), diagonal(n), upper(n), right(n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = points[i].first;
+        y[i] = points[i].second;
+    }
+    // h[i-1] m[i-1] + 2 (h[i-1] + h[i]) m[i] + h[i] m[i+1] = 6 (slope[i] - slope[i-1]), solved downwards.
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double before = x[i] - x[i - 1], after = x[i + 1] - x[i];
+        diagonal[i] = 2 * (before + after);
+        upper[i] = after;
+        right[i] = 6 * ((y[i + 1] - y[i]) / after - (y[i] - y[i - 1]) / before);
+        if (i > 1) {
+            const double w = before / diagonal[i - 1];
+            diagonal[i] -= w * upper[i - 1];
+            right[i] -= w * right[i - 1];
+        }
+    }
+    for (size_t i = n - 2; i >= 1; --i) m[i] = (right[i] - upper[i] * m[i + 1]) / diagonal[i];
+    for (int v = 0; v < 256; ++v) {
+        size_t k = 1;
+        while (k + 1 < n && x[k] < v) ++k;
+        const double h = x[k] - x[k - 1], l = x[k] - v, r = v - x[k - 1];
+        double s = m[k - 1] * l * l * l / (6 * h) + m[k] * r * r * r / (6 * h) + (y[k - 1] / h - m[k - 1] * h / 6) * l +
+                   (y[k] / h - m[k] * h / 6) * r;
+        s = std::isnan(s) ? 0.0 : std::clamp(s, 0.0, 255.0);
+        table[size_t(v)] = uint8_t(s);
+    }
+    return table;
+}
+
+// The correction library's correction of one channel from its histogram:
+// the input range that leaves 0.5 % of the pixels clipped at each end (the
+// full range when within 3 levels of it, untouched when narrower than 16
+// levels), then the gamma that brings the stretched mean to the middle,
+// held in 0.6..1.6.
+Table CorrectionTable(const std::array<uint64_t, 256>& histogram, double* gammaOut) {
+    uint64_t total = 0;
+    for (uint64_t n : histogram) total += n;
+    const double clipped = double(total) * 0.005;
+    int low = 0, high = 255;
+    for (uint64_t below = 0; low < 255 && double(below + histogram[size_t(low)]) <= clipped; ++low)
+        below += histogram[size_t(low)];
+    for (uint64_t above = 0; high > 0 && double(above + histogram[size_t(high)]) <= clipped; --high)
+        above += histogram[size_t(high)];
+    if (low <= 3) low = 0;
+    if (high >= 252) high = 255;
+    if (high - low < 16) low = 0, high = 255;
+    auto stretched = [&](int v) { return std::clamp(double(v - low) / double(high - low), 0.0, 1.0); };
+    double mean = 0;
+    for (int v = 0; v < 256; ++v) mean += stretched(v) * double(histogram[size_t(v)]);
+    mean /= double(total);
+    const double gamma = std::clamp(std::log(0.5) / std::log(mean), 0.6, 1.6);
+    *gammaOut = gamma;
+    Table table{};
+    for (int v = 0; v < 256; ++v) table[size_t(v)] = uint8_t(std::lround(255.0 * std::pow(stretched(v), gamma)));
+    return table;
+}
+
+// Every channel of `corrected` against its table applied to `plain`: the
+// worst difference, and how many pixels the tables change.
+struct Comparison {
+    int worst = 0;
+    int changed = 0;
+};
+Comparison Compare(const ScannedImage& plain, const ScannedImage& corrected, const Table (&tables)[3]) {
+    Comparison result;
+    for (int y = 0; y < plain.height; ++y) {
+        for (int x = 0; x < plain.width; ++x) {
+            const Rgb in = plain.At(x, y), out = corrected.At(x, y);
+            const int before[3] = {in.red, in.green, in.blue}, after[3] = {out.red, out.green, out.blue};
+            for (int c = 0; c < 3; ++c) {
+                const int expected = tables[c][size_t(before[c])];
+                result.worst = std::max(result.worst, std::abs(after[c] - expected));
+                result.changed += expected != before[c];
+            }
+        }
+    }
+    return result;
+}
+
+void Put(std::vector<uint8_t>& bytes, size_t at, const void* value, size_t size) {
+    std::memcpy(bytes.data() + at, value, size);
+}
+
+// A favourite in slot 01 as the dialog saves one: 24-bit colour at `dpi`
+// over `area` (1/1200 inch) with neutral levels and the four curves'
+// control points in the compact form.
+void StoreFavorite(const char* name, int32_t dpi, const int32_t (&area)[4], const Points (&curves)[4]) {
+    std::vector<uint8_t> record(376, 0);
+    const int32_t one = 1, percent = 100, colour = 4;
+    Put(record, 0, &one, 4);
+    Put(record, 4, name, std::strlen(name));
+    Put(record, 30, &colour, 2);
+    Put(record, 32, &dpi, 4);
+    Put(record, 36, &dpi, 4);
+    for (int i = 0; i < 6; ++i) Put(record, 44 + 4 * size_t(i), &dpi, 4);
+    Put(record, 68, &percent, 2);
+    for (int side = 0; side < 2; ++side) {
+        const double inches = (area[2 + side] - area[side]) / 1200.0;
+        const double lengths[7] = {inches, inches * 2.54, inches * 25.4, inches * dpi, inches * 6, inches * 72, 100.0};
+        Put(record, 80 + 64 * size_t(side) + 8, lengths, sizeof lengths);
+    }
+    const int16_t threshold = 195, level[5] = {255, 0, 100, 0, 255};
+    Put(record, 214, &threshold, 2);
+    for (int c = 0; c < 4; ++c) Put(record, 216 + 10 * size_t(c), level, sizeof level);
+    const int32_t glass[4] = {0, 0, 10199, 14030}, feeder[4] = {0, 0, 10199, 13200};
+    const int32_t* rectangles[6] = {area, glass, feeder, feeder, area, glass};
+    for (int r = 0; r < 6; ++r) Put(record, 276 + 16 * size_t(r), rectangles[r], 16);
+    for (uint8_t i = 0; i < 4; ++i) record[372 + i] = i;
+
+    std::vector<uint8_t> points(16, 0);
+    for (int c = 0; c < 4; ++c) {
+        const int32_t count = int32_t(curves[c].size());
+        Put(points, 4 * size_t(c), &count, 4);
+    }
+    for (const Points& curve : curves) {
+        for (const auto& point : curve) {
+            uint8_t entry[8] = {};
+            const int16_t position = int16_t(point.first);
+            const int32_t value = point.second;
+            std::memcpy(entry, &position, 2);
+            std::memcpy(entry + 4, &value, 4);
+            points.insert(points.end(), entry, entry + 8);
+        }
+    }
+    points.resize(points.size() + 16, 0);
+    const DWORD amount = DWORD(points.size());
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kFavoritesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "UserSet01", 0, REG_BINARY, record.data(), DWORD(record.size()));
+    RegSetValueExA(key, "GammaDataAmount01", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&amount), sizeof amount);
+    RegSetValueExA(key, "GammaPoints01", 0, REG_BINARY, points.data(), amount);
+    RegCloseKey(key);
+}
+
+TEST_F(QualityScanTest, AFavouritesToneCurvesReachTheScannedImage) {
+    // 2 x 1.5 inches in colour at 100 dpi, before and after the favourite.
+    const int32_t area[4] = {1200, 600, 3600, 2400};
+    StoreDefaultScanMode(DefaultScanModeBytes(4, 100, area[0], area[1], area[2], area[3]));
+    // Red through the worked example, green an S-curve that overshoots both
+    // ends, blue the identity; the composite curve is the identity too.
+    const Points curves[4] = {{{0, 0}, {255, 255}},
+                              {{0, 0}, {128, 200}, {255, 255}},
+                              {{0, 0}, {64, 20}, {192, 230}, {255, 255}},
+                              {{0, 0}, {255, 255}}};
+    StoreFavorite("Curves", 100, area, curves);
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    const ScannedImage plain = Scan();
+    ASSERT_EQ(plain.width, 200);
+    ASSERT_EQ(plain.height, 150);
+
+    HWND basic = nullptr;
+    EnumChildWindows(Dialog(), FindBasicPage, reinterpret_cast<LPARAM>(&basic));
+    ASSERT_NE(basic, nullptr);
+    HWND favorites = GetDlgItem(basic, IDC_BASIC_FAVORITES);
+    int entry = -1;
+    for (int i = 0; i < int(SendMessageA(favorites, CB_GETCOUNT, 0, 0)); ++i) {
+        if (SendMessageA(favorites, CB_GETITEMDATA, WPARAM(i), 0) == 1) entry = i;
+    }
+    ASSERT_GE(entry, 0) << "the stored favourite is listed";
+    SendMessageA(favorites, CB_SETCURSEL, WPARAM(entry), 0);
+    SendMessageA(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_FAVORITES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(favorites));
+    Pump();
+
+    const ScannedImage curved = Scan();
+    ASSERT_EQ(curved.width, plain.width);
+    ASSERT_EQ(curved.height, plain.height);
+    const Table tables[3] = {SplineTable(curves[1]), SplineTable(curves[2]), SplineTable(curves[3])};
+    const Comparison result = Compare(plain, curved, tables);
+    EXPECT_LE(result.worst, 1) << "each channel goes through its own curve";
+    EXPECT_GT(result.changed, plain.width * plain.height / 2) << "the curves change most of the chart";
+}
+
+TEST_F(QualityScanTest, AutomaticCorrectionFromThePreviewReachesTheScannedImage) {
+    StoreDefaultScanMode(DefaultScanModeBytes(4, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    const ScannedImage plain = Scan();
+    ASSERT_EQ(plain.width, 200);
+    ASSERT_EQ(plain.height, 150);
+
+    Click(IDC_MAIN_PREVIEW);
+    HWND page = QualityPage();
+    ASSERT_NE(page, nullptr);
+    HWND automatic = GetDlgItem(page, IDC_QUALITY_AUTO);
+    ASSERT_TRUE(IsWindowEnabled(automatic)) << "offered once a preview exists";
+    SendMessageA(automatic, BM_CLICK, 0, 0);
+    Pump();
+    ASSERT_EQ(IsDlgButtonChecked(page, IDC_QUALITY_AUTO), BST_CHECKED);
+
+    // The correction is built from the unprocessed preview under the selection.
+    HWND preview = FindWindowExA(Dialog(), nullptr, "PrevCtl", nullptr);
+    ASSERT_NE(preview, nullptr);
+    HGLOBAL crop = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetRawCrop, 0, 0));
+    ASSERT_NE(crop, nullptr);
+    std::array<uint64_t, 256> histograms[3] = {};
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(crop));
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, bytes, sizeof header);
+        const int width = header.biWidth;
+        const int lines = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+        const size_t stride = size_t(width * 3 + 3) & ~size_t(3);
+        EXPECT_EQ(width, 100) << "2 inches at 50 dpi";
+        for (int y = 0; y < lines; ++y) {
+            const uint8_t* row = bytes + sizeof header + size_t(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) ++histograms[c][row[3 * x + 2 - c]];  // stored blue, green, red
+            }
+        }
+        GlobalUnlock(crop);
+        GlobalFree(crop);
+    }
+    Table tables[3];
+    double gammas[3];
+    for (int c = 0; c < 3; ++c) tables[c] = CorrectionTable(histograms[c], &gammas[c]);
+
+    const ScannedImage corrected = Scan();
+    ASSERT_EQ(corrected.width, plain.width);
+    ASSERT_EQ(corrected.height, plain.height);
+    const Comparison result = Compare(plain, corrected, tables);
+    EXPECT_LE(result.worst, 1) << "gammas " << gammas[0] << ", " << gammas[1] << ", " << gammas[2];
+    EXPECT_GT(result.changed, plain.width * plain.height / 4) << "the chart's area needs correcting";
+}
+
+// Levels typed for single colour channels reach only those channels of a
+// colour scan; the channel without levels comes through unchanged.
+TEST_F(QualityScanTest, EachChannelsLevelsReachOnlyItsChannel) {
+    StoreDefaultScanMode(DefaultScanModeBytes(4, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    const ScannedImage plain = Scan();
+    ASSERT_EQ(plain.width, 200);
+    ASSERT_EQ(plain.height, 150);
+
+    HWND page = QualityPage();
+    ASSERT_NE(page, nullptr);
+    const struct {
+        int channel;  // 1 red, 2 green, 3 blue
+        int shadow, highlight, midtone, outShadow, outHighlight;
+        const char* midtoneText;
+    } cases[] = {{1, 30, 220, 70, 0, 255, "0.70"}, {2, 0, 255, 100, 40, 200, "1.00"}, {3, 0, 255, 100, 0, 255, "1.00"}};
+    HWND channels = GetDlgItem(page, IDC_QUALITY_CHANNEL);
+    for (const auto& c : cases) {
+        int entry = -1;
+        for (int i = 0; i < int(SendMessageA(channels, CB_GETCOUNT, 0, 0)); ++i) {
+            if (SendMessageA(channels, CB_GETITEMDATA, WPARAM(i), 0) == c.channel) entry = i;
+        }
+        ASSERT_GE(entry, 0) << "channel " << c.channel << " is offered in colour";
+        SendMessageA(channels, CB_SETCURSEL, WPARAM(entry), 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_QUALITY_CHANNEL, CBN_SELCHANGE), reinterpret_cast<LPARAM>(channels));
+        Pump();
+        SetDlgItemTextA(page, IDC_QUALITY_INPUT_SHADOW, std::to_string(c.shadow).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_INPUT_HIGHLIGHT, std::to_string(c.highlight).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_MIDTONE, c.midtoneText);
+        SetDlgItemTextA(page, IDC_QUALITY_OUTPUT_SHADOW, std::to_string(c.outShadow).c_str());
+        SetDlgItemTextA(page, IDC_QUALITY_OUTPUT_HIGHLIGHT, std::to_string(c.outHighlight).c_str());
+        EXPECT_EQ(SendMessageA(page, kValidate, 0, 0), 1);
+    }
+    const ScannedImage levelled = Scan();
+    ASSERT_EQ(levelled.width, plain.width);
+    ASSERT_EQ(levelled.height, plain.height);
+
+    Table tables[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            tables[c][size_t(v)] = Corrected(v, cases[c].shadow, cases[c].highlight, cases[c].midtone, cases[c].outShadow,
+                                             cases[c].outHighlight);
+        }
+    }
+    const Comparison result = Compare(plain, levelled, tables);
+    EXPECT_LE(result.worst, 1) << "each channel goes through its own levels";
+    EXPECT_GT(result.changed, plain.width * plain.height / 2) << "red and green change most of the chart";
 }
 
 }  // namespace

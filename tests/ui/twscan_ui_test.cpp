@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,6 +75,32 @@ TEST_F(TwscanUiTest, EachScanOfTheDialogIsSavedAndCloseEnds) {
     EXPECT_NE(run.output.find("page 1: 200x150, 8 bits per pixel"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("page 2: 200x150"), std::string::npos) << run.output;
     EXPECT_EQ(MatchingFiles(folder.Path(), "page-*.bmp").size(), 2u);
+}
+
+// The screenshot script's modal dialogs: each opened from its button or list
+// entry, announced with its screen rectangle while open, then cancelled, and
+// the script goes on to Close.
+TEST_F(TwscanUiTest, TheDialogStepsOpenAnnounceAndCancelTheModalDialogs) {
+    TwscanRun run = Twscan(folder, "--ui-script wait:300,dialog:about:about,dialog:resolution:resolution,"
+                                   "dialog:size:size,dialog:favorite:favorite,close");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    for (const char* name : {"about", "resolution", "size", "favorite"}) {
+        const size_t at = run.output.find(std::string("shot ") + name + " ");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << run.output;
+        long x = -1, y = -1, w = 0, h = 0;
+        ASSERT_EQ(sscanf(run.output.c_str() + at + 6 + strlen(name), "%ld %ld %ld %ld", &x, &y, &w, &h), 4) << name;
+        EXPECT_GE(x, 0) << name;
+        EXPECT_GE(y, 0) << name;
+        EXPECT_GT(w, 200) << name;
+        EXPECT_GT(h, 100) << name;
+    }
+    EXPECT_EQ(StoredDefaultScanMode().size(), 0u) << "no Scan was pressed";
+}
+
+TEST_F(TwscanUiTest, ADialogStepOfNoKnownDialogIsAUsageError) {
+    TwscanRun run = Twscan(folder, "--ui-script dialog:print:shot");
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_NE(run.output.find("cannot play dialog:print:shot"), std::string::npos) << run.output;
 }
 
 TEST_F(TwscanUiTest, AStepWithoutMeaningIsAUsageError) {

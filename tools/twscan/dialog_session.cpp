@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "acquire.h"
@@ -18,7 +20,28 @@ constexpr int kDialogPreview = 1033;
 constexpr int kDialogScan = 1034;
 constexpr int kDialogClose = 1174;
 constexpr int kDialogTabs = 1135;
+constexpr int kDialogAbout = 1136;
+constexpr int kBasicResolution = 1037;
+constexpr int kBasicScale = 1038;
+constexpr int kBasicSave = 1043;
 constexpr DWORD kShotPause = 2000;
+constexpr DWORD kModalSettle = 800;   // a modal dialog's first painting
+constexpr DWORD kModalAppears = 10000;
+
+// The modal dialogs a script can open: how, and a control only that dialog has.
+enum class Opener { Button, UserEntry };
+struct ModalKind {
+    const char* name;
+    Opener opener;
+    int control;  // the main dialog's button, or the Basic Scanning page's button or list
+    int marker;
+};
+const ModalKind kModals[] = {
+    {"about", Opener::Button, kDialogAbout, 1062},
+    {"resolution", Opener::UserEntry, kBasicResolution, 1120},
+    {"size", Opener::UserEntry, kBasicScale, 1124},
+    {"favorite", Opener::Button, kBasicSave, 1173},
+};
 
 struct FindContext {
     HWND owner;
@@ -43,6 +66,61 @@ HWND SourceDialog(TwainClient& client)
     FindContext context = {client.Window(), nullptr};
     EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, reinterpret_cast<LPARAM>(&context));
     return context.found;
+}
+
+BOOL CALLBACK FindBasicPage(HWND child, LPARAM param)
+{
+    if (GetDlgItem(child, kBasicResolution) && GetDlgItem(child, kBasicSave)) {
+        *reinterpret_cast<HWND*>(param) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A modal dialog being photographed: found by a helper thread (the dialog's
+// own thread is inside the dialog's message loop), announced with its place
+// on the screen, and cancelled after the pause.
+struct ModalShot {
+    DWORD thread;
+    HWND owner;
+    int marker;
+    std::string name;
+    bool taken;
+};
+
+BOOL CALLBACK FindModal(HWND window, LPARAM param)
+{
+    std::pair<const ModalShot*, HWND>* search = reinterpret_cast<std::pair<const ModalShot*, HWND>*>(param);
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (window != search->first->owner && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+        GetDlgItem(window, search->first->marker)) {
+        search->second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI PhotographModal(void* param)
+{
+    ModalShot* shot = static_cast<ModalShot*>(param);
+    std::pair<const ModalShot*, HWND> search(shot, nullptr);
+    for (DWORD waited = 0; !search.second && waited < kModalAppears; waited += 50) {
+        Sleep(50);
+        EnumThreadWindows(shot->thread, FindModal, reinterpret_cast<LPARAM>(&search));
+    }
+    if (!search.second)
+        return 1;
+    Sleep(kModalSettle);
+    RECT r;
+    GetWindowRect(search.second, &r);
+    std::printf("shot %s %ld %ld %ld %ld\n", shot->name.c_str(), long(r.left), long(r.top), long(r.right - r.left),
+                long(r.bottom - r.top));
+    std::fflush(stdout);
+    Sleep(kShotPause);
+    PostMessageA(search.second, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    shot->taken = true;
+    return 0;
 }
 
 class DialogLoop {
@@ -130,6 +208,8 @@ private:
         } else if (name == "preview" || name == "scan" || name == "close") {
             int id = name == "preview" ? kDialogPreview : name == "scan" ? kDialogScan : kDialogClose;
             PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+        } else if (name == "dialog") {
+            return PhotographDialog(dialog, step, arg);
         } else if (name == "tab") {
             SelectTab(dialog, std::atoi(arg.c_str()));
         } else if (name == "down" || name == "move" || name == "up") {
@@ -147,6 +227,51 @@ private:
             return false;
         }
         return true;
+    }
+
+    // dialog:KIND:NAME opens one of the modal dialogs as a person would,
+    // lets the helper photograph and cancel it, and goes on when both ended.
+    bool PhotographDialog(HWND dialog, const std::string& step, const std::string& arg)
+    {
+        const std::string kind = arg.substr(0, arg.find(':'));
+        const ModalKind* modal = nullptr;
+        for (const ModalKind& k : kModals)
+            if (kind == k.name)
+                modal = &k;
+        if (!modal || arg.find(':') == std::string::npos || arg.find(':') + 1 == arg.size()) {
+            std::fprintf(stderr, "twscan: cannot play %s\n", step.c_str());
+            return false;
+        }
+        HWND target = dialog;
+        if (modal->control != kDialogAbout) {
+            target = nullptr;
+            EnumChildWindows(dialog, FindBasicPage, reinterpret_cast<LPARAM>(&target));
+        }
+        HWND control = target ? GetDlgItem(target, modal->control) : nullptr;
+        if (!control) {
+            std::fprintf(stderr, "twscan: no control to open the %s dialog\n", modal->name);
+            return false;
+        }
+        ModalShot shot = {GetCurrentThreadId(), dialog, modal->marker, arg.substr(arg.find(':') + 1), false};
+        HANDLE helper = CreateThread(nullptr, 0, PhotographModal, &shot, 0, nullptr);
+        if (!helper)
+            return false;
+        if (modal->opener == Opener::Button) {
+            PostMessageA(control, BM_CLICK, 0, 0);
+        } else {
+            // The list's "Custom" / "User Settings" entry, as chosen with the mouse.
+            const int count = int(SendMessageA(control, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i)
+                if (SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0) == 0)
+                    SendMessageA(control, CB_SETCURSEL, WPARAM(i), 0);
+            PostMessageA(target, WM_COMMAND, MAKEWPARAM(modal->control, CBN_SELCHANGE), LPARAM(control));
+        }
+        while (MsgWaitForMultipleObjects(1, &helper, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0)
+            PumpFor(0);
+        CloseHandle(helper);
+        if (!shot.taken)
+            std::fprintf(stderr, "twscan: the %s dialog did not open\n", modal->name);
+        return shot.taken;
     }
 
     void PumpUntil(DWORD end)

@@ -41,7 +41,10 @@ static const char kHelp[] =
     "                     (with --xfer and --out); Close ends the program\n"
     "  --ui-script STEPS  with --ui, play comma-separated steps on the dialog: wait:MS, preview,\n"
     "                     scan, tab:N, down:X:Y, move:X:Y, up:X:Y (preview window pixels),\n"
-    "                     shot:NAME (prints \"shot NAME\" and waits 2 s), close\n"
+    "                     shot:NAME (prints \"shot NAME\" and waits 2 s),\n"
+    "                     dialog:about|resolution|size|favorite:NAME (opens that dialog, prints\n"
+    "                     \"shot NAME X Y W H\" with its screen rectangle, waits 2 s, cancels it),\n"
+    "                     close\n"
     "  --help             this text\n"
     "Exit codes: 0 all pages written, 1 TWAIN or file failure, 2 usage error, 3 cancelled.\n";
 
