@@ -281,7 +281,7 @@ LAB_AVX512 inline void Stage(const Row (&rows)[3], const __m512i (&x)[3], __m512
 // Sixteen pixels a step, every sum formed in the scalar loop's order in
 // double lanes: the gammas looked up by byte permutes, the f values
 // gathered, the products formed here (rounded as the product table's). The
-// tail goes through masked loads and stores; a step reads its pixels before
+// tail goes through masked loads and stores; a block reads its pixels before
 // it writes them, so `out` may be `in`.
 LAB_AVX512 void LabAvx512(const LabVectorTables& t, const uint8_t* in, uint8_t* out, size_t count) {
     const __m512i to_planes = _mm512_loadu_si512(kLabPermutes.to_planes);
@@ -304,7 +304,11 @@ LAB_AVX512 void LabAvx512(const LabVectorTables& t, const uint8_t* in, uint8_t* 
         for (size_t k = 0; k < steps; ++k) {
             const size_t n = pixels - 16 * k < 16 ? pixels - 16 * k : 16;
             const __mmask64 bytes = (~__mmask64(0)) >> (64 - 3 * n);
-            const __m512i planes = _mm512_permutexvar_epi8(to_planes, _mm512_maskz_loadu_epi8(bytes, in + 48 * k));
+            // Masked loads and stores are slow: whole ones where the line
+            // goes on far enough.
+            const __m512i pixels = count - i - 16 * k >= 22 ? _mm512_loadu_si512(in + 48 * k)
+                                                             : _mm512_maskz_loadu_epi8(bytes, in + 48 * k);
+            const __m512i planes = _mm512_permutexvar_epi8(to_planes, pixels);
             const __m512i gamma[3] = {Gamma<0>(t.gamma_bytes[0], planes), Gamma<1>(t.gamma_bytes[1], planes),
                                       Gamma<2>(t.gamma_bytes[2], planes)};
             Stage(xyz_rows, gamma, xyz[k]);
@@ -320,7 +324,13 @@ LAB_AVX512 void LabAvx512(const LabVectorTables& t, const uint8_t* in, uint8_t* 
             __m512i packed = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(lab[0]));
             packed = _mm512_inserti32x4(packed, _mm512_cvtepi32_epi8(lab[1]), 1);
             packed = _mm512_inserti32x4(packed, _mm512_cvtepi32_epi8(lab[2]), 2);
-            _mm512_mask_storeu_epi8(out + 48 * k, bytes, _mm512_permutexvar_epi8(to_pixels, packed));
+            const __m512i pixels = _mm512_permutexvar_epi8(to_pixels, packed);
+            if (n == 16) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 48 * k), _mm512_castsi512_si256(pixels));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 * k + 32), _mm512_extracti32x4_epi32(pixels, 2));
+            } else {
+                _mm512_mask_storeu_epi8(out + 48 * k, bytes, pixels);
+            }
         }
     }
 }
