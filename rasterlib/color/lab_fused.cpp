@@ -52,10 +52,17 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
     t->products_.assign(3 * 256 * 4, 0.0);
     for (uint32_t c = 0; c < 3; ++c)
         for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t half = 0; half < 2; ++half)
+                t->gamma_bytes_[c][half][v] = uint8_t(gamma[3 * v + c] >> (8 * half));
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v)
             for (uint32_t j = 0; j < 3; ++j)
                 t->products_[(c * 256 + v) * 4 + j] = uint32_t(gamma[3 * v + c]) * xyz->coefficients()[3 * j + c];
-    for (uint32_t j = 0; j < 3; ++j)
+    for (uint32_t j = 0; j < 3; ++j) {
         t->xyz_constants_[j] = xyz->constants()[j];
+        for (uint32_t c = 0; c < 3; ++c)
+            t->xyz_[j][c] = xyz->coefficients()[3 * j + c];
+    }
 
     // The f table of every 16-bit value, from the f transformer itself.
     std::vector<uint16_t> ramp16(3 * 65536);
@@ -76,6 +83,7 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
             t->f_tables_.insert(t->f_tables_.end(), table.begin(), table.end());
         t->f_offset_[c] = at;
     }
+    t->f_tables_.push_back(0);
 
     for (uint32_t j = 0; j < 3; ++j) {
         for (uint32_t k = 0; k < 3; ++k)
@@ -84,13 +92,19 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
     }
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    t->vector_ = __builtin_cpu_supports("avx2");
+    t->avx2_ = __builtin_cpu_supports("avx2");
 #endif
+#if defined(__x86_64__)
+    t->avx512_ = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                 __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                 __builtin_cpu_supports("avx512vbmi");
+#endif
+    t->loop_ = t->avx512_ ? Loop::kAvx512 : t->avx2_ ? Loop::kAvx2 : Loop::kPlain;
     return t;
 }
 
 void CtSrgb8ToLab8::transform_samples(const uint8_t* in, uint8_t* out, size_t count) const {
-    if (!transform_vector(in, out, count))
+    if (!transform_with(loop_, in, out, count))
         transform_reference(in, out, count);
 }
 
@@ -128,8 +142,10 @@ namespace {
 
 struct LabVectorTables {
     const double* products;  // 3 × 256 × 4
+    const uint8_t (*gamma_bytes)[2][256];  // per channel: low bytes, high bytes
     const uint16_t* f[3];
     double xyz_constants[4];
+    double xyz[3][3];               // row j, input k
     double encoding_columns[3][4];  // column k: the weights of input k in rows 0..2
     double encoding_constants[4];
 };
@@ -171,26 +187,200 @@ __attribute__((target("avx2"))) void LabAvx2(const LabVectorTables& t, const uin
     }
 }
 
+#if defined(__x86_64__)
+
+// GCC 12 takes the deliberately undefined source operand inside its AVX-512
+// intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define LAB_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+
+// Byte permutes between 16 interleaved 3-byte pixels and three planes of 16
+// bytes (plane c at byte 16 c).
+struct LabPermutes {
+    uint8_t to_planes[64];
+    uint8_t to_pixels[64];
+};
+
+constexpr LabPermutes MakeLabPermutes() {
+    LabPermutes p{};
+    for (int k = 0; k < 48; ++k) {
+        p.to_planes[k] = uint8_t(3 * (k % 16) + k / 16);
+        p.to_pixels[k] = uint8_t(16 * (k % 3) + k / 3);
+    }
+    return p;
+}
+
+constexpr LabPermutes kLabPermutes = MakeLabPermutes();
+
+// Explicit rounding keeps the compiler from fusing a product into the sum
+// that follows (the scalar loop rounds both).
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+// 64 lookups in a 256-entry byte table: the low seven bits pick from two
+// halves by two-register permutes, the top bit chooses the half.
+LAB_AVX512 inline __m512i Lookup256(const uint8_t* table, __m512i index) {
+    const __m512i low =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+    const __m512i high =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// The 16-bit gamma of the sixteen samples of plane C, as 32-bit integers.
+template <int C>
+LAB_AVX512 inline __m512i Gamma(const uint8_t (&bytes)[2][256], __m512i planes) {
+    const __m512i low = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(Lookup256(bytes[0], planes), C));
+    const __m512i high = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(Lookup256(bytes[1], planes), C));
+    return _mm512_or_si512(low, _mm512_slli_epi32(high, 8));
+}
+
+// One row of a stage for eight pixels: ((k + w0 x0) + w1 x1) + w2 x2,
+// clipped to 0..top, plus one half, truncated, as the scalar loop stores it.
+// A zero weight adds an exact zero there, so its term is left out.
+struct Row {
+    __m512d k, w[3], top;
+    bool used[3];
+};
+
+LAB_AVX512 inline __m256i Sum(const Row& r, const __m512d (&x)[3]) {
+    __m512d s = r.k;
+    for (int i = 0; i < 3; ++i)
+        if (r.used[i])
+            s = _mm512_add_round_pd(s, _mm512_mul_round_pd(x[i], r.w[i], kNearest), kNearest);
+    s = _mm512_min_pd(_mm512_max_pd(s, _mm512_setzero_pd()), r.top);
+    return _mm512_cvttpd_epi32(_mm512_add_round_pd(s, _mm512_set1_pd(0.5), kNearest));
+}
+
+LAB_AVX512 inline void MakeRows(const double (&w)[3][3], const double* k, double top, Row (&rows)[3]) {
+    for (int j = 0; j < 3; ++j) {
+        rows[j].k = _mm512_set1_pd(k[j]);
+        rows[j].top = _mm512_set1_pd(top);
+        for (int i = 0; i < 3; ++i) {
+            rows[j].w[i] = _mm512_set1_pd(w[j][i]);
+            rows[j].used[i] = w[j][i] != 0;
+        }
+    }
+}
+
+// The three rows of a stage for sixteen pixels, each result a 32-bit integer.
+LAB_AVX512 inline void Stage(const Row (&rows)[3], const __m512i (&x)[3], __m512i (&result)[3]) {
+    const __m512d low[3] = {_mm512_cvtepi32_pd(_mm512_castsi512_si256(x[0])),
+                            _mm512_cvtepi32_pd(_mm512_castsi512_si256(x[1])),
+                            _mm512_cvtepi32_pd(_mm512_castsi512_si256(x[2]))};
+    const __m512d high[3] = {_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x[0], 1)),
+                             _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x[1], 1)),
+                             _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(x[2], 1))};
+    for (int j = 0; j < 3; ++j)
+        result[j] = _mm512_inserti64x4(_mm512_castsi256_si512(Sum(rows[j], low)), Sum(rows[j], high), 1);
+}
+
+// Sixteen pixels a step, every sum formed in the scalar loop's order in
+// double lanes: the gammas looked up by byte permutes, the f values
+// gathered, the products formed here (rounded as the product table's). The
+// tail goes through masked loads and stores; a block reads its pixels before
+// it writes them, so `out` may be `in`.
+LAB_AVX512 void LabAvx512(const LabVectorTables& t, const uint8_t* in, uint8_t* out, size_t count) {
+    const __m512i to_planes = _mm512_loadu_si512(kLabPermutes.to_planes);
+    const __m512i to_pixels = _mm512_loadu_si512(kLabPermutes.to_pixels);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    double encoding[3][3];
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+            encoding[j][k] = t.encoding_columns[k][j];
+    Row xyz_rows[3], lab_rows[3];
+    MakeRows(t.xyz, t.xyz_constants, 65535.0, xyz_rows);
+    MakeRows(encoding, t.encoding_constants, 255.0, lab_rows);
+    // Blocks of four steps: the XYZ values of all four first, then their
+    // gathers and encodings, so that the gathers of one block overlap.
+    constexpr size_t kSteps = 4;
+    for (size_t i = 0; i < count; i += 16 * kSteps, in += 48 * kSteps, out += 48 * kSteps) {
+        const size_t pixels = count - i < 16 * kSteps ? count - i : 16 * kSteps;
+        const size_t steps = (pixels + 15) / 16;
+        __m512i xyz[kSteps][3];
+        for (size_t k = 0; k < steps; ++k) {
+            const size_t n = pixels - 16 * k < 16 ? pixels - 16 * k : 16;
+            const __mmask64 bytes = (~__mmask64(0)) >> (64 - 3 * n);
+            // Masked loads and stores are slow: whole ones where the line
+            // goes on far enough.
+            const __m512i pixels = count - i - 16 * k >= 22 ? _mm512_loadu_si512(in + 48 * k)
+                                                             : _mm512_maskz_loadu_epi8(bytes, in + 48 * k);
+            const __m512i planes = _mm512_permutexvar_epi8(to_planes, pixels);
+            const __m512i gamma[3] = {Gamma<0>(t.gamma_bytes[0], planes), Gamma<1>(t.gamma_bytes[1], planes),
+                                      Gamma<2>(t.gamma_bytes[2], planes)};
+            Stage(xyz_rows, gamma, xyz[k]);
+        }
+        for (size_t k = 0; k < steps; ++k) {
+            const size_t n = pixels - 16 * k < 16 ? pixels - 16 * k : 16;
+            const __mmask64 bytes = (~__mmask64(0)) >> (64 - 3 * n);
+            const __m512i f[3] = {_mm512_and_si512(_mm512_i32gather_epi32(xyz[k][0], t.f[0], 2), low16),
+                                  _mm512_and_si512(_mm512_i32gather_epi32(xyz[k][1], t.f[1], 2), low16),
+                                  _mm512_and_si512(_mm512_i32gather_epi32(xyz[k][2], t.f[2], 2), low16)};
+            __m512i lab[3];
+            Stage(lab_rows, f, lab);
+            __m512i packed = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(lab[0]));
+            packed = _mm512_inserti32x4(packed, _mm512_cvtepi32_epi8(lab[1]), 1);
+            packed = _mm512_inserti32x4(packed, _mm512_cvtepi32_epi8(lab[2]), 2);
+            const __m512i pixels = _mm512_permutexvar_epi8(to_pixels, packed);
+            if (n == 16) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 48 * k), _mm512_castsi512_si256(pixels));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 * k + 32), _mm512_extracti32x4_epi32(pixels, 2));
+            } else {
+                _mm512_mask_storeu_epi8(out + 48 * k, bytes, pixels);
+            }
+        }
+    }
+}
+
+#undef LAB_AVX512
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif  // __x86_64__
+
 }  // namespace
 
-bool CtSrgb8ToLab8::transform_vector(const uint8_t* in, uint8_t* out, size_t count) const {
-    if (!vector_)
+bool CtSrgb8ToLab8::transform_with(Loop loop, const uint8_t* in, uint8_t* out, size_t count) const {
+    if (loop == Loop::kPlain) {
+        transform_reference(in, out, count);
+        return true;
+    }
+    if ((loop == Loop::kAvx2 && !avx2_) || (loop == Loop::kAvx512 && !avx512_))
         return false;
     LabVectorTables t{};
     t.products = products_.data();
+    t.gamma_bytes = gamma_bytes_;
     for (int c = 0; c < 3; ++c) {
         t.f[c] = f_tables_.data() + f_offset_[c];
         t.xyz_constants[c] = xyz_constants_[c];
         t.encoding_constants[c] = encoding_constants_[c];
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
             t.encoding_columns[c][j] = encoding_[j][c];
+            t.xyz[c][j] = xyz_[c][j];
+        }
     }
+#if defined(__x86_64__)
+    if (loop == Loop::kAvx512) {
+        LabAvx512(t, in, out, count);
+        return true;
+    }
+#endif
     LabAvx2(t, in, out, count);
     return true;
 }
 
 #else
 
-bool CtSrgb8ToLab8::transform_vector(const uint8_t*, uint8_t*, size_t) const { return false; }
+bool CtSrgb8ToLab8::transform_with(Loop loop, const uint8_t* in, uint8_t* out, size_t count) const {
+    if (loop != Loop::kPlain)
+        return false;
+    transform_reference(in, out, count);
+    return true;
+}
 
 #endif

@@ -19,12 +19,18 @@ public:
     // Throws std::bad_alloc.
     static std::unique_ptr<ColorTransformer> make(const TransformerList& list);
 
+    // The loops that give the plain loop's bytes: the three sums of each
+    // stage of one pixel in one register (AVX2), or each sum of sixteen
+    // pixels in two registers (AVX-512).
+    enum class Loop { kPlain, kAvx2, kAvx512 };
+
     void transform_samples(const uint8_t* in, uint8_t* out, size_t count) const override;
-    // The plain per-pixel loop; the vector loop, when chosen, gives its bytes.
+    // The plain per-pixel loop; every other loop gives its bytes.
     void transform_reference(const uint8_t* in, uint8_t* out, size_t count) const;
-    // The loop with the three sums of each stage in one register (AVX2),
-    // when this processor has it; false otherwise.
-    bool transform_vector(const uint8_t* in, uint8_t* out, size_t count) const;
+    // Runs `loop` when this processor has it; false otherwise.
+    bool transform_with(Loop loop, const uint8_t* in, uint8_t* out, size_t count) const;
+    // The loop chosen when the transformer was made.
+    Loop loop() const { return loop_; }
     InverseResult inverse() const override { return {nullptr, kInverseUnsupported}; }
     std::unique_ptr<ColorTransformer> clone() const override { return CloneTransformer(*this); }
 
@@ -35,10 +41,16 @@ private:
     // coefficient of row j, the very product the matrix loop forms.
     std::vector<double> products_;  // 3 × 256 × 4
     double xyz_constants_[3] = {0, 0, 0};
+    double xyz_[3][3] = {};  // row j, input c
+    // The gamma of every value of each channel as low and high bytes, for
+    // the loops that form the products themselves.
+    uint8_t gamma_bytes_[3][2][256] = {};
     // The f table of each channel; channels with equal tables share one.
+    // One more entry at the end lets a 32-bit gather read the last value.
     std::vector<uint16_t> f_tables_;
     uint32_t f_offset_[3] = {0, 0, 0};
     double encoding_[3][3] = {};
     double encoding_constants_[3] = {0, 0, 0};
-    bool vector_ = false;
+    bool avx2_ = false, avx512_ = false;
+    Loop loop_ = Loop::kPlain;
 };

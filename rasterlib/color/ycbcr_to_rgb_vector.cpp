@@ -94,11 +94,97 @@ __attribute__((target("avx2"))) void YCbCrToRgbAvx2(const uint8_t* in, uint8_t* 
     YCbCrToRgb(in, p, count - i);
 }
 
+// Byte indices of the sixteen-pixel loop: Y, Cb and Cr of pixel i into the
+// low byte of 32-bit word i, the (Cb, Cr) word pairs, and from the packed
+// r0..r3 g0..g3 b0..b3 b0..b3 of each 128-bit lane back to pixels.
+struct WidePermutes {
+    uint8_t channel[3][64];
+    uint8_t pairs[64];
+    uint8_t to_pixels[64];
+};
+
+constexpr WidePermutes MakeWidePermutes() {
+    WidePermutes w{};
+    for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < 3; ++c)
+            w.channel[c][4 * i] = uint8_t(3 * i + c);
+        w.pairs[4 * i] = uint8_t(3 * i + 1);
+        w.pairs[4 * i + 2] = uint8_t(3 * i + 2);
+    }
+    for (int k = 0; k < 48; ++k) {
+        const int pixel = k / 3, c = k % 3;
+        w.to_pixels[k] = uint8_t(16 * (pixel / 4) + 4 * c + pixel % 4);
+    }
+    return w;
+}
+
+constexpr WidePermutes kWide = MakeWidePermutes();
+
+#define YCC_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// GCC 12 takes the deliberately undefined source operand inside its AVX-512
+// intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+YCC_AVX512 inline __m512i Rest512(__m512i pair, __m512i f, __m512i half) {
+    return _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(pair, f), half), 16);
+}
+
+// The AVX2 loop's sums for sixteen pixels a step, the channels spread by
+// zeroing byte permutes; masked loads and stores take the tail, and each
+// step reads its 48 bytes before it writes them, so `out` may be `in`.
+YCC_AVX512 void YCbCrToRgbAvx512(const uint8_t* in, uint8_t* p, size_t count) {
+    const __m512i iy = _mm512_loadu_si512(kWide.channel[0]), icb = _mm512_loadu_si512(kWide.channel[1]);
+    const __m512i icr = _mm512_loadu_si512(kWide.channel[2]), ipair = _mm512_loadu_si512(kWide.pairs);
+    const __m512i to_pixels = _mm512_loadu_si512(kWide.to_pixels);
+    const __mmask64 low_bytes = 0x1111111111111111ull, even_bytes = 0x5555555555555555ull;
+    const __m512i centre = _mm512_set1_epi32(128), centre16 = _mm512_set1_epi16(128);
+    const __m512i half = _mm512_set1_epi32(1 << 15);
+    const __m512i fr = _mm512_set1_epi32(Pair(0, kRestR)), fb = _mm512_set1_epi32(Pair(kRestB, 0));
+    const __m512i fg = _mm512_set1_epi32(Pair(kRestGb, kRestGr));
+    for (size_t i = 0; i < count; i += 16, in += 48, p += 48) {
+        const size_t n = count - i < 16 ? count - i : 16;
+        const __mmask64 bytes = (~__mmask64(0)) >> (64 - 3 * n);
+        // A whole 64-byte load where the line goes on that far: masked loads
+        // are slow.
+        const __m512i v = count - i >= 22 ? _mm512_loadu_si512(in) : _mm512_maskz_loadu_epi8(bytes, in);
+        const __m512i y = _mm512_maskz_permutexvar_epi8(low_bytes, iy, v);
+        const __m512i cb = _mm512_sub_epi32(_mm512_maskz_permutexvar_epi8(low_bytes, icb, v), centre);
+        const __m512i cr = _mm512_sub_epi32(_mm512_maskz_permutexvar_epi8(low_bytes, icr, v), centre);
+        const __m512i pair = _mm512_sub_epi16(_mm512_maskz_permutexvar_epi8(even_bytes, ipair, v), centre16);
+        const __m512i r = _mm512_add_epi32(_mm512_add_epi32(y, cr), Rest512(pair, fr, half));
+        const __m512i b =
+            _mm512_add_epi32(_mm512_add_epi32(y, _mm512_add_epi32(cb, cb)), Rest512(pair, fb, half));
+        const __m512i g = _mm512_add_epi32(_mm512_sub_epi32(y, cr), Rest512(pair, fg, half));
+        // Saturating packs clip to 0..255 as the table loop does.
+        const __m512i planar = _mm512_packus_epi16(_mm512_packs_epi32(r, g), _mm512_packs_epi32(b, b));
+        const __m512i pixels = _mm512_permutexvar_epi8(to_pixels, planar);
+        if (n == 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(pixels));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(pixels, 2));
+        } else {
+            _mm512_mask_storeu_epi8(p, bytes, pixels);
+        }
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#undef YCC_AVX512
+
 }  // namespace
 
 std::vector<YCbCrToRgbLoop> YCbCrToRgbVectorLoops() {
     std::vector<YCbCrToRgbLoop> loops;
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        loops.push_back(YCbCrToRgbAvx512);
     if (__builtin_cpu_supports("avx2"))
         loops.push_back(YCbCrToRgbAvx2);
     return loops;

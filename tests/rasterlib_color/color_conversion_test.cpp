@@ -61,7 +61,8 @@ TEST_F(ColorConversionTest, YCbCrRoundTripStaysClose) {
 }
 
 // Every vector loop against the table loop: all 2^24 pixels, then lines of
-// widths around the 8-pixel step at an odd address, guard bytes either side.
+// widths around the 8- and 16-pixel steps at an odd address, guard bytes
+// either side.
 TEST(YCbCrToRgb, VectorLoopsMatchTheTableLoop) {
     std::vector<uint8_t> all(size_t(3) << 24);
     for (uint32_t v = 0; v < (1u << 24); ++v) {
@@ -79,7 +80,7 @@ TEST(YCbCrToRgb, VectorLoopsMatchTheTableLoop) {
         fast = all;
         loop(fast.data(), fast.data(), size_t(1) << 24);
         ASSERT_TRUE(fast == plain) << "in place";
-        for (size_t pixels : {1u, 7u, 8u, 9u, 10u, 11u, 17u, 18u, 31u, 32u, 33u, 1001u}) {
+        for (size_t pixels : {1u, 7u, 8u, 9u, 10u, 11u, 15u, 16u, 17u, 18u, 31u, 32u, 33u, 47u, 1001u}) {
             std::vector<uint8_t> line(pixels * 3 + 2);
             for (auto& v : line)
                 v = uint8_t(rng());

@@ -215,6 +215,8 @@ struct Rgb8 : ColorOutputAttributes {
     uint32_t output_format() const override { return RST_SAMPLE_UINT; }
 };
 
+constexpr CtSrgb8ToLab8::Loop kLabVectorLoops[] = {CtSrgb8ToLab8::Loop::kAvx2, CtSrgb8ToLab8::Loop::kAvx512};
+
 // The four transformers one after the other, as the chain of nodes runs them.
 std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in, size_t pixels) {
     std::vector<uint16_t> a(pixels * 3), b(pixels * 3);
@@ -226,9 +228,10 @@ std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in,
     return out;
 }
 
-// The one-pass transformer against the list on every 8-bit colour (white
-// D50, the nodes' white), and on random lines of odd widths at odd addresses
-// with guard bytes around the output, for both encodings and two whites.
+// The one-pass transformer and each of its loops this processor runs
+// against the list on every 8-bit colour (white D50, the nodes' white), and
+// on random lines of odd widths at odd addresses with guard bytes around the
+// output and in place, for both encodings and two whites.
 TEST(LabOnePass, SameBytesAsTheList) {
     std::mt19937 rng(5);
     for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range()})
@@ -254,11 +257,14 @@ TEST(LabOnePass, SameBytesAsTheList) {
                 std::vector<uint8_t> got(kRun * 3);
                 typed->transform_reference(cube.data(), got.data(), kRun);
                 ASSERT_EQ(got, expected) << "plain loop, colours from " << start;
-                if (typed->transform_vector(cube.data(), got.data(), kRun)) {
-                    ASSERT_EQ(got, expected) << "vector loop, colours from " << start;
+                for (CtSrgb8ToLab8::Loop loop : kLabVectorLoops) {
+                    std::fill(got.begin(), got.end(), 0);
+                    if (typed->transform_with(loop, cube.data(), got.data(), kRun)) {
+                        ASSERT_EQ(got, expected) << "loop " << int(loop) << ", colours from " << start;
+                    }
                 }
             }
-            for (size_t pixels : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 1001u}) {
+            for (size_t pixels : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 1001u}) {
                 std::vector<uint8_t> in(pixels * 3 + 1);
                 for (auto& v : in)
                     v = uint8_t(rng());
@@ -271,6 +277,18 @@ TEST(LabOnePass, SameBytesAsTheList) {
                 std::fill(got.begin(), got.end(), 0xA5);
                 typed->transform_reference(in.data() + 1, got.data() + 1, pixels);
                 EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected) << pixels;
+                for (CtSrgb8ToLab8::Loop loop : kLabVectorLoops) {
+                    std::fill(got.begin(), got.end(), 0xA5);
+                    if (!typed->transform_with(loop, in.data() + 1, got.data() + 1, pixels))
+                        continue;
+                    EXPECT_EQ(got.front(), 0xA5) << int(loop);
+                    EXPECT_EQ(got.back(), 0xA5) << int(loop);
+                    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 1, got.end() - 1), expected)
+                        << "loop " << int(loop) << ", " << pixels;
+                    std::vector<uint8_t> in_place(in.begin() + 1, in.end());
+                    typed->transform_with(loop, in_place.data(), in_place.data(), pixels);
+                    EXPECT_EQ(in_place, expected) << "loop " << int(loop) << " in place, " << pixels;
+                }
             }
         }
 }
