@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "device/scan_engine.h"
 #include "settings/scan_session.h"
 
 // Why the acquisition ends.
@@ -23,11 +24,11 @@ void EndAcquisition(AcquisitionEnd reason);
 // (BuildScanRequest with preview 1) into `pixels`, `lines` top-down lines
 // of `lineBytes` bytes each, in the engine's line format (blue, green, red).
 // After each band `onBand(ctx, firstLine, count)` is called (may be null).
-// Returns a scan-engine result: kScanOk when the image is complete,
-// kScanCancelled, or a failure (kScanFailed: nothing to scan, a buffer too
-// small for the image, or a transfer holding the device; kScanDeviceFailure
+// Returns Ok when the image is complete, Cancelled, or a failure (Failed:
+// nothing to scan, a buffer too small for the image, or a transfer holding
+// the device; DeviceFailure
 // from the device). The job is ended and the device released in every case.
-int AcquirePreview(ScanSession* scratch, uint8_t* pixels, uint32_t lineBytes, int32_t lines,
+ScanResult AcquirePreview(ScanSession* scratch, uint8_t* pixels, uint32_t lineBytes, int32_t lines,
                    void (*onBand)(void* ctx, int32_t firstLine, int32_t count), void* ctx);
 
 #endif  // K240_SESSION_ACQUISITION_H

@@ -10,17 +10,27 @@
 
 namespace {
 
+// The dialog's codes: 0 more to come, 6 the last band, 3 cancelled, 1 failed.
+int DialogCode(ScanResult result) {
+    switch (result) {
+        case ScanResult::Ok: return 0;
+        case ScanResult::Done: return 6;
+        case ScanResult::Cancelled: return 3;
+        default: return 1;
+    }
+}
+
 int StartPrescan(ScanSession* session) {
     // A transfer's job owns the device until its batch ends.
-    if (ScanJobActive()) return kScanFailed;
+    if (ScanJobActive()) return DialogCode(ScanResult::Failed);
     ScanRequest request;
-    if (!BuildScanRequest(session, 1, &request)) return kScanFailed;
-    return StartScanJob(&request, 0);
+    if (!BuildScanRequest(session, 1, &request)) return DialogCode(ScanResult::Failed);
+    return DialogCode(StartScanJob(&request, 0));
 }
 
 int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
     POINT origin = {0, 0};
-    return CopyOutLines(destination, &origin, size, capacity, session);
+    return DialogCode(CopyOutLines(destination, &origin, size, capacity, session));
 }
 
 int32_t PrescanWidth() { return ScanJobWidth(); }

@@ -7,6 +7,7 @@
 
 #include "device/auto_correction_binding.h"
 #include "device/device_link.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
 #include "ui/progress_window.h"
 #include "ui/scan_dialog.h"
@@ -85,11 +86,12 @@ void CloseTransferProgress(bool finished) {
 }
 
 TwReturnCode StartTransferJob(const ScanRequest& request) {
-    if (StartScanJob(&request, gScanSession.rotation) == kScanOk) return TWRC_SUCCESS;
+    const ScanResult result = StartScanJob(&request, gScanSession.rotation);
+    if (result == ScanResult::Ok) return TWRC_SUCCESS;
     // A device that could not be prepared is a failure the application
     // must see, never a cancel.
-    if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-    return TWRC_FAILURE;
+    if (result == ScanResult::Cancelled) return Fail(TWCC_OPERATIONERROR);
+    return AnswerScanResult(result);
 }
 
 bool JobMatchesSession(bool rotated) {
@@ -119,11 +121,12 @@ void StripBuffer::Release() {
     stripBytes_ = 0;
 }
 
-int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
+ScanResult TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
     POINT origin = {0, 0};
     SIZE size = {0, 0};
-    int result = CopyOutLines(buffer->data(), &origin, &size, buffer->stripBytes(), &gScanSession);
-    if (result != kScanOk && result != kScanDone) return result;
+    const ScanResult result =
+        CopyOutLines(buffer->data(), &origin, &size, buffer->stripBytes(), &gScanSession);
+    if (result != ScanResult::Ok && result != ScanResult::Done) return result;
     strip->lines = buffer->data();
     strip->bitsPerPixel = StripBitsPerPixel(ScanJobDeviceMode());
     strip->lineBytes = ScanJobLineBytes();
@@ -132,8 +135,7 @@ int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
     strip->width = size.cx;
     if (ScanJobConvertsToGray(&gScanSession)) {
         if (!ConvertBandToGray(strip->lines, strip->width, strip->lineCount, &gScanSession)) {
-            SetConditionCode(TWCC_OPERATIONERROR);
-            return kScanFailed;
+            return ScanResult::Failed;
         }
         strip->bitsPerPixel = 8;
         strip->lineBytes = PaddedLineBytes(uint32_t(strip->width), 8);
@@ -174,15 +176,11 @@ TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, b
     for (;;) {
         if (pumpMessages) PumpProgressMessages();
         TransferStrip strip;
-        const int result = TakeTransferStrip(buffer, &strip);
-        if (result == kScanCancelled) return TWRC_CANCEL;
-        if (result != kScanOk && result != kScanDone) {
-            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-            return TWRC_FAILURE;
-        }
+        const ScanResult result = TakeTransferStrip(buffer, &strip);
+        if (result != ScanResult::Ok && result != ScanResult::Done) return AnswerScanResult(result);
         const BandSource source = SourceForStrip(strip);
         if (!PlaceBand(destination, &source)) return Fail(TWCC_OPERATIONERROR);
-        if (result == kScanDone) return TWRC_XFERDONE;
+        if (result == ScanResult::Done) return TWRC_XFERDONE;
     }
 }
 

@@ -23,7 +23,7 @@ bool OpenTransferProgress(const ScanRequest& request);
 void CloseTransferProgress(bool finished);
 
 // Starts the job. Returns TWRC_SUCCESS, or TWRC_FAILURE with the condition
-// code the engine set (TWCC_OPERATIONERROR when it set none).
+// code of the engine's result.
 TwReturnCode StartTransferJob(const ScanRequest& request);
 
 // Whether the running job delivers the image the session describes
@@ -65,9 +65,9 @@ private:
 };
 
 // Copies the next strip out of the job into `buffer`, turned into grey when
-// the job scans colour for a grey image. Returns the engine's code: 0 more
-// strips, 6 the last one, 3 cancelled, others failed (condition code set).
-int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
+// the job scans colour for a grey image. Returns Ok (more strips), Done
+// (the last one), Cancelled or a failure.
+ScanResult TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
 
 // Fills the parts of a band destination every transfer sets the same way.
 BandDestination DestinationForSession(BandTarget target, int bitsPerPixel);

@@ -6,6 +6,7 @@
 
 #include "device/device_link.h"
 #include "session/handlers.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
@@ -80,9 +81,8 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     if (!gImage.strips.Reserve(rows)) return Fail(TWCC_LOWMEMORY);
 
     TransferStrip strip;
-    const int result = TakeTransferStrip(&gImage.strips, &strip);
-    if (result == kScanCancelled) return TWRC_CANCEL;
-    if (result != kScanOk && result != kScanDone) return TWRC_FAILURE;
+    const ScanResult result = TakeTransferStrip(&gImage.strips, &strip);
+    if (result != ScanResult::Ok && result != ScanResult::Done) return AnswerScanResult(result);
     if (session.pixelType == TWPT_RGB && (strip.bitsPerPixel == 24 || strip.bitsPerPixel == 48)) {
         SwapRedAndBlue(strip.lines, strip.width, strip.lineCount, strip.lineBytes, strip.bitsPerPixel);
     }
@@ -113,7 +113,7 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     if (handle) GlobalUnlock(static_cast<HGLOBAL>(xfer->Memory.TheMem));
     if (!placed) return Fail(TWCC_OPERATIONERROR);
     gImage.firstStrip = false;
-    return result == kScanDone ? TWRC_XFERDONE : TWRC_SUCCESS;
+    return result == ScanResult::Done ? TWRC_XFERDONE : TWRC_SUCCESS;
 }
 
 void EndImage(TwReturnCode rc) {

@@ -20,6 +20,7 @@
 #include "device_simulator.h"
 #include "support/message_box_answerer.h"
 #include "scan_test_support.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
 
 class ScanEngineTest : public ::testing::Test {
