@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "session/source_state.h"
 #include "settings/channel_statistics.h"
+#include "settings/source_module.h"
 #include "ui/dialog_messages.h"
 #include "ui/level_editor.h"
 #include "ui/preview_window.h"
@@ -118,7 +118,7 @@ double Median(std::vector<double> v)
 
 int main()
 {
-    gSource.module = GetModuleHandleA(nullptr);
+    SetSourceModule(GetModuleHandleA(nullptr));
     HWND parent = MakeParent();
     ScanDialogSettings settings;
     Defaults(&settings);

@@ -136,6 +136,10 @@ struct ScanProgress {
 };
 void SetScanProgress(const ScanProgress* progress);
 
+// Brings the user's window to the front when the job buffer cannot be had in
+// the middle of a scan (the session hands in its scan dialog); null: nothing.
+void SetScanAttention(void (*bringForward)());
+
 // Marks of the scan dialog around a prescan: the coming scan is a preview
 // (told to the filter library), and a prescan is running (the filter
 // processing is then skipped).

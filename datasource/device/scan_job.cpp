@@ -12,13 +12,13 @@
 #include "device/scan_job_state.h"
 #include "device/stage_times.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
 
 namespace {
 
 ScanJobState gJob;
 int gComingScanIsPreview;
 int gPreviewRunning;
+void (*gBringForward)() = nullptr;
 
 // Job buffer sizes from here on are not tried.
 constexpr uint64_t kLargestJobBuffer = 0x70000000;
@@ -59,11 +59,6 @@ void FreeJobBuffer()
 {
     if (gJob.jobBuffer) GlobalFree(gJob.jobBuffer);
     gJob.jobBuffer = nullptr;
-}
-
-void BringScanDialogForward()
-{
-    if (gSource.scanDialog) SetForegroundWindow(gSource.scanDialog);
 }
 
 int SendAbortCommand()
@@ -179,7 +174,7 @@ ScanResult FillJobBuffer(ScanSession* session)
     if (gJob.linesBuffered >= gJob.length) return ScanResult::Done;
     uint8_t* buffer = static_cast<uint8_t*>(GlobalLock(gJob.jobBuffer));
     if (!buffer) {
-        BringScanDialogForward();
+        if (gBringForward) gBringForward();
         return ScanResult::LowMemory;
     }
     gJob.bufferFilled = 0;
@@ -286,6 +281,11 @@ void SetScanProgress(const ScanProgress* progress)
 {
     gJob.progressInstalled = progress != nullptr;
     gJob.progress = progress ? *progress : ScanProgress{};
+}
+
+void SetScanAttention(void (*bringForward)())
+{
+    gBringForward = bringForward;
 }
 
 void SetComingScanIsPreview(int preview)

@@ -67,6 +67,7 @@ bool BuildTransferRequest(ScanRequest* request) {
 }
 
 bool OpenTransferProgress(const ScanRequest& request) {
+    SetProgressOwners(gSource.scanDialog, gSource.parentWindow);
     // The engine reports lines times width, so the total counts pixels.
     if (!ShowProgressWindow(request.imageLength)) {
         SetConditionCode(TWCC_OPERATIONERROR);

@@ -15,7 +15,8 @@
 #include "device/scan_engine.h"
 #include "device_simulator.h"
 #include "scan_test_support.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
+#include "twain/twain.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class RegistrySwitchesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         DeleteMainKey();
         ResetScanSwitches();
     }
