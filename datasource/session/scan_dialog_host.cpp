@@ -4,6 +4,7 @@
 #include "session/scan_dialog_host.h"
 
 #include "device/scan_engine.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
 #include "ui/scan_dialog.h"
@@ -20,13 +21,9 @@ int DialogCode(ScanResult result) {
     }
 }
 
-int StartPrescan(ScanSession* session) {
-    // A transfer's job owns the device until its batch ends.
-    if (ScanJobActive()) return DialogCode(ScanResult::Failed);
-    ScanRequest request;
-    if (!BuildScanRequest(session, 1, &request)) return DialogCode(ScanResult::Failed);
-    return DialogCode(StartScanJob(&request, 0));
-}
+int StartPrescan(ScanSession* session) { return DialogCode(TheAcquisition().StartPrescan(session)); }
+
+void EndPrescan(int abort) { TheAcquisition().EndPrescan(abort != 0); }
 
 int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
     POINT origin = {0, 0};
@@ -38,7 +35,7 @@ uint32_t PrescanLineBytes() { return ScanJobLineBytes(); }
 
 ScanDialogHost gHost = {
     nullptr,         AnnounceTransferReady, RequestClose,     SetComingScanIsPreview, SetPreviewRunning,
-    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndScanJob,
+    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndPrescan,
 };
 
 }  // namespace

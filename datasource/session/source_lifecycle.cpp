@@ -64,7 +64,7 @@ bool AttachSource(HINSTANCE module) {
 void DetachSource(bool processEnding) {
     if (processEnding) return;
     // An application may unload the source without closing it.
-    EndAcquisition(AcquisitionEnd::Stopped);
+    TheAcquisition().End(AcquisitionEnd::Stopped);
     ReleaseDeviceLibrary();
     DestroySourceWindows();
     DropPendingNotice();
