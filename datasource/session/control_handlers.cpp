@@ -2,7 +2,6 @@
 #include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
-#include "session/transfer_job.h"
 #include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 

@@ -7,7 +7,6 @@
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
-#include "ui/progress_window.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
-#include "ui/progress_window.h"
 
 namespace {
 
