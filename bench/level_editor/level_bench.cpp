@@ -14,8 +14,8 @@
 
 #include "resources/resource.h"
 #include "device/filter_binding.h"
-#include "session/source_state.h"
 #include "settings/channel_statistics.h"
+#include "settings/source_module.h"
 #include "ui/dialog_messages.h"
 #include "ui/level_editor.h"
 #include "ui/preview_window.h"
@@ -136,7 +136,7 @@ double Median(std::vector<double> v)
 
 int main()
 {
-    gSource.module = GetModuleHandleA(nullptr);
+    SetSourceModule(GetModuleHandleA(nullptr));
     // The data source loads the filter library when it is loaded; the
     // preview is rebuilt through it.
     if (!LoadFilterLibrary()) {

@@ -150,7 +150,7 @@ bool BuildFilterRunRecord(const ScanSession* session, uint8_t* band, int32_t wid
     return true;
 }
 
-TwConditionCode ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSession* session)
+bool ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSession* session)
 {
     const int16_t mode = ScanJobDeviceMode();
     const uint32_t lineBytes = ScanJobLineBytes();
@@ -163,19 +163,19 @@ TwConditionCode ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSes
         ApplyAutoCorrection(session->autoCorrectionHandle, band, width, lines);
 
     FilterRunRecord record;
-    if (!BuildFilterRunRecord(session, band, width, lines, preview, &record)) return TWCC_OPERATIONERROR;
+    if (!BuildFilterRunRecord(session, band, width, lines, preview, &record)) return false;
     FgfRunProc run = FilterEntries().run;
     // A running prescan shows the device's image as it is.
     if (run && !PreviewRunning()) {
         StageTimer filter(ScanStage::Filter);
-        if (run(&record) == 0) return TWCC_OPERATIONERROR;
+        if (run(&record) == 0) return false;
     }
 
     if (session->negative) {
         StageTimer negative(ScanStage::Negative);
         InvertBand(band, width, lines, session);
     }
-    return TWCC_SUCCESS;
+    return true;
 }
 
 int ConvertBandToGray(uint8_t* band, int32_t width, int32_t lines, const ScanSession* session)

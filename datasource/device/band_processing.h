@@ -11,10 +11,9 @@
 #include "twain/twain.h"
 
 // Processes `lines` lines of `width` pixels of the running job's band in
-// place (lines of the job's line size). Returns TWCC_SUCCESS, or
-// TWCC_OPERATIONERROR when the filter library fails or the pixel type has
-// no processing.
-TwConditionCode ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSession* session);
+// place (lines of the job's line size). Returns false when the filter
+// library fails or the pixel type has no processing.
+bool ProcessBand(uint8_t* band, int32_t width, int32_t lines, ScanSession* session);
 
 // The filter library's parameter block for the session (the per-channel
 // midtones are always passed).

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "resources/resource.h"
-#include "session/source_state.h"
 #include "settings/localized_text.h"
+#include "settings/source_module.h"
 
 namespace {
 

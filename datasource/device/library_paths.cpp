@@ -1,8 +1,8 @@
 // Paths of the outside libraries beside the data source module.
 #include "device/library_paths.h"
 
-#include "session/source_state.h"
 #include "settings/localized_text.h"
+#include "settings/source_module.h"
 
 std::string ModuleFolder()
 {

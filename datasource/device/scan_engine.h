@@ -5,19 +5,22 @@
 //
 // A transfer runs:
 //   ScanRequest request;
-//   if (!BuildScanRequest(&gScanSession, 0, &request)) -> TWCC_OPERATIONERROR
+//   if (!BuildScanRequest(&gScanSession, 0, &request)) -> no image to scan
 //                                            (this also builds the tone table)
 //   SetScanProgress(&hooks)                  (the progress window's functions)
-//   StartScanJob(&request, gScanSession.rotation) -> 0, or a code with the
-//                                            condition code set
+//   StartScanJob(&request, gScanSession.rotation) -> ScanResult::Ok or why not
 //   loop: CopyOutLines(band, &origin, &size, capacity, &gScanSession)
-//           0 more strips / 6 last strip / 5, 1 failed / 3 cancelled (the
-//           progress window's Cancel, Cancel at a device message, or the device)
+//           Ok more strips / Done last strip / Cancelled (the progress
+//           window's Cancel, Cancel at a device message, or the device) /
+//           Failed, LowMemory, DeviceFailure
 //         ScanJobConvertsToGray() -> ConvertBandToGray(band, ...)
 //         PlaceBand(&destination, &source)
 //   EndScanJob(abort)   (1 after a failure or cancel: the device gets the
 //                        abort command; always closes the link)
 //   SetScanProgress(nullptr)
+//
+// The engine knows nothing of TWAIN: the session turns a ScanResult into the
+// application's return and condition codes.
 //
 // Lines leave the engine top-down, padded to 4 bytes, colour as blue, green,
 // red (48-bit: three 16-bit samples in that order), bilevel with 1 = white
@@ -78,29 +81,31 @@ int BuildScanRequest(const ScanSession* session, int preview, ScanRequest* reque
 // ------------------------------------------------------------ the job
 
 // Results of the job operations.
-constexpr int kScanOk = 0;
-constexpr int kScanFailed = 1;
-constexpr int kScanCancelled = 3;
-constexpr int kScanDeviceFailure = 5;
-constexpr int kScanDone = 6;
+enum class ScanResult {
+    Ok,             // going on: more lines to come
+    Failed,         // refused or failed in this module (size, processing, a caller's buffer)
+    LowMemory,      // memory could not be had
+    Cancelled,      // the user's Cancel (progress window, device message) or the device's
+    DeviceFailure,  // the device could not be prepared, set up or read
+    Done,           // the image is complete
+};
 
 // Starts the job: checks the size, allocates the job buffer, prepares and
-// sets up the device and starts the scan. Returns 0, or a failure code with
-// the condition code set (TWCC_LOWMEMORY for memory); a failure leaves no job
-// and the link closed.
-int StartScanJob(const ScanRequest* request, int rotation);
+// sets up the device and starts the scan. Returns Ok or why not; a failure
+// leaves no job and the link closed.
+ScanResult StartScanJob(const ScanRequest* request, int rotation);
 
 // Reads device bands into the job buffer until it is full or the image is
-// complete, post-processing each band. 0 lines added, 6 image complete,
-// 5 device failure, 3 cancelled, 1 failure (condition code set).
-int FillJobBuffer(ScanSession* session);
+// complete, post-processing each band. Ok lines added, Done image complete,
+// Cancelled, or a failure.
+ScanResult FillJobBuffer(ScanSession* session);
 
 // Copies as many whole lines as fit `capacity` bytes into `destination`,
 // refilling the job buffer when it is used up. `origin` receives (0, lines
-// delivered before this strip), `size` (width in pixels, lines). Returns 0
-// (more to come), 6 (this was the last strip), 3 (cancelled: by the user or
-// the device) or a failure code (capacity below one line: 1).
-int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session);
+// delivered before this strip), `size` (width in pixels, lines). Returns Ok
+// (more to come), Done (this was the last strip), Cancelled (by the user or
+// the device) or a failure (capacity below one line: Failed).
+ScanResult CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session);
 
 // Ends the job: frees the job buffer, stops the device (abort command when
 // `abort`), unlocks and closes the link, frees the work buffers. Harmless
@@ -130,6 +135,10 @@ struct ScanProgress {
     int (*pump)();                   // PumpProgressMessages
 };
 void SetScanProgress(const ScanProgress* progress);
+
+// Brings the user's window to the front when the job buffer cannot be had in
+// the middle of a scan (the session hands in its scan dialog); null: nothing.
+void SetScanAttention(void (*bringForward)());
 
 // Marks of the scan dialog around a prescan: the coming scan is a preview
 // (told to the filter library), and a prescan is running (the filter

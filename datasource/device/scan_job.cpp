@@ -12,13 +12,13 @@
 #include "device/scan_job_state.h"
 #include "device/stage_times.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
 
 namespace {
 
 ScanJobState gJob;
 int gComingScanIsPreview;
 int gPreviewRunning;
+void (*gBringForward)() = nullptr;
 
 // Job buffer sizes from here on are not tried.
 constexpr uint64_t kLargestJobBuffer = 0x70000000;
@@ -59,11 +59,6 @@ void FreeJobBuffer()
 {
     if (gJob.jobBuffer) GlobalFree(gJob.jobBuffer);
     gJob.jobBuffer = nullptr;
-}
-
-void BringScanDialogForward()
-{
-    if (gSource.scanDialog) SetForegroundWindow(gSource.scanDialog);
 }
 
 int SendAbortCommand()
@@ -119,7 +114,7 @@ uint32_t EngineBandBudget()
     return text > 0 ? static_cast<uint32_t>(text) : 0xFFFE;
 }
 
-int StartScanJob(const ScanRequest* request, int rotation)
+ScanResult StartScanJob(const ScanRequest* request, int rotation)
 {
     BeginStageTimes(request->deviceMode, request->imageWidth, request->imageLength);
     StageTimer timer(ScanStage::JobStart);
@@ -132,11 +127,10 @@ int StartScanJob(const ScanRequest* request, int rotation)
         DeviceResolutionFor(request->deviceMode, request->xResolution, gComingScanIsPreview != 0) <= 0) {
         // Refused before the device is touched: a size or a mode and
         // resolution the device cannot scan.
-        SetConditionCode(TWCC_OPERATIONERROR);
         return request->imageWidth > 0 && request->imageLength > 0 &&
                        request->imageWidth <= kMaxScanPixels && request->imageLength <= kMaxScanPixels
-                   ? kScanDeviceFailure
-                   : kScanFailed;
+                   ? ScanResult::DeviceFailure
+                   : ScanResult::Failed;
     }
     gJob.preview = gComingScanIsPreview != 0;
     gJob.deviceMode = request->deviceMode;
@@ -151,10 +145,7 @@ int StartScanJob(const ScanRequest* request, int rotation)
     gJob.paperSource = request->paperSource;
 
     gJob.jobBuffer = AllocateJobBuffer(gJob.length, gJob.lineBytes, &gJob.bufferLines);
-    if (!gJob.jobBuffer) {
-        SetConditionCode(TWCC_LOWMEMORY);
-        return kScanFailed;
-    }
+    if (!gJob.jobBuffer) return ScanResult::LowMemory;
     int32_t perRead = static_cast<int32_t>(EngineBandBudget() / static_cast<uint32_t>(gJob.width));
     if (perRead < kFewestLinesPerRead) perRead = kFewestLinesPerRead;
     if (gJob.deviceMode == kDeviceModeLineArt || gJob.deviceMode == kDeviceModeDiffusion) perRead *= 8;
@@ -165,57 +156,44 @@ int StartScanJob(const ScanRequest* request, int rotation)
     gJob.bufferCopied = 0;
     gJob.active = true;
 
-    int result = kScanOk;
+    ScanResult result = ScanResult::Ok;
     {
         StageTimer setup(ScanStage::DeviceSetup);
         // A link left open by a status query is not prepared for a scan: only
         // a lock taken by the previous page of the batch is.
-        if (!(DeviceLinkFlags() & kLinkLocked)) result = PrepareDevice(request->paperSource != kPaperGlass);
-        if (result == kScanOk) result = StartScan(request);
+        if (!(DeviceLinkFlags() & kLinkLocked) && PrepareDevice(request->paperSource != kPaperGlass) != kDeviceOk)
+            result = ScanResult::DeviceFailure;
+        if (result == ScanResult::Ok) result = StartScan(request);
     }
-    if (result != kScanOk) {
-        EndScanJob(1);
-        SetConditionCode(TWCC_OPERATIONERROR);
-    }
+    if (result != ScanResult::Ok) EndScanJob(1);
     return result;
 }
 
-int FillJobBuffer(ScanSession* session)
+ScanResult FillJobBuffer(ScanSession* session)
 {
-    if (gJob.linesBuffered >= gJob.length) return kScanDone;
+    if (gJob.linesBuffered >= gJob.length) return ScanResult::Done;
     uint8_t* buffer = static_cast<uint8_t*>(GlobalLock(gJob.jobBuffer));
     if (!buffer) {
-        SetConditionCode(TWCC_LOWMEMORY);
-        BringScanDialogForward();
-        return kScanFailed;
+        if (gBringForward) gBringForward();
+        return ScanResult::LowMemory;
     }
     gJob.bufferFilled = 0;
     gJob.bufferCopied = 0;
-    int result = kScanOk;
+    ScanResult result = ScanResult::Ok;
     while (gJob.bufferFilled < gJob.bufferLines && gJob.linesBuffered < gJob.length) {
         int32_t lines = gJob.linesPerRead;
         if (lines > gJob.bufferLines - gJob.bufferFilled) lines = gJob.bufferLines - gJob.bufferFilled;
         if (lines > gJob.length - gJob.linesBuffered) lines = gJob.length - gJob.linesBuffered;
         uint8_t* band = buffer + static_cast<size_t>(gJob.bufferFilled) * gJob.lineBytes;
-        int read = ReadDeviceBand(band, gJob.lineBytes, lines);
-        if (read != kScanOk) {
-            if (read == kScanCancelled) {
-                result = kScanCancelled;
-            } else {
-                SetConditionCode(TWCC_OPERATIONERROR);
-                result = kScanFailed;
-            }
-            break;
-        }
-        TwConditionCode processed = ProcessBand(band, gJob.width, lines, session);
-        if (processed != TWCC_SUCCESS) {
-            SetConditionCode(processed);
-            result = kScanFailed;
+        result = ReadDeviceBand(band, gJob.lineBytes, lines);
+        if (result != ScanResult::Ok) break;
+        if (!ProcessBand(band, gJob.width, lines, session)) {
+            result = ScanResult::Failed;
             break;
         }
         if (!ReportProgress(lines)) {
             SendAbortCommand();
-            result = kScanCancelled;
+            result = ScanResult::Cancelled;
             break;
         }
         gJob.bufferFilled += lines;
@@ -225,36 +203,30 @@ int FillJobBuffer(ScanSession* session)
     return result;
 }
 
-int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session)
+ScanResult CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session)
 {
     origin->x = 0;
     origin->y = gJob.linesDelivered;
     size->cx = gJob.width;
     size->cy = 0;
-    if (!gJob.active || gJob.lineBytes == 0 || capacity / gJob.lineBytes < 1) {
-        SetConditionCode(TWCC_OPERATIONERROR);
-        return kScanFailed;
-    }
+    if (!gJob.active || gJob.lineBytes == 0 || capacity / gJob.lineBytes < 1) return ScanResult::Failed;
     if (gJob.bufferCopied >= gJob.bufferFilled) {
-        int filled = FillJobBuffer(session);
-        if (filled == kScanDone) return kScanDone;
-        if (filled != kScanOk) return filled;
+        ScanResult filled = FillJobBuffer(session);
+        if (filled == ScanResult::Done) return ScanResult::Done;
+        if (filled != ScanResult::Ok) return filled;
     }
     int32_t lines = static_cast<int32_t>(capacity / gJob.lineBytes);
     if (lines > gJob.bufferFilled - gJob.bufferCopied) lines = gJob.bufferFilled - gJob.bufferCopied;
     StageTimer copy(ScanStage::CopyOut);
     const uint8_t* buffer = static_cast<const uint8_t*>(GlobalLock(gJob.jobBuffer));
-    if (!buffer) {
-        SetConditionCode(TWCC_LOWMEMORY);
-        return kScanFailed;
-    }
+    if (!buffer) return ScanResult::LowMemory;
     std::memcpy(destination, buffer + static_cast<size_t>(gJob.bufferCopied) * gJob.lineBytes,
                 static_cast<size_t>(lines) * gJob.lineBytes);
     GlobalUnlock(gJob.jobBuffer);
     gJob.bufferCopied += lines;
     size->cy = lines;
     gJob.linesDelivered += lines;
-    return gJob.linesDelivered >= gJob.length ? kScanDone : kScanOk;
+    return gJob.linesDelivered >= gJob.length ? ScanResult::Done : ScanResult::Ok;
 }
 
 void EndScanJob(int abort)
@@ -309,6 +281,11 @@ void SetScanProgress(const ScanProgress* progress)
 {
     gJob.progressInstalled = progress != nullptr;
     gJob.progress = progress ? *progress : ScanProgress{};
+}
+
+void SetScanAttention(void (*bringForward)())
+{
+    gBringForward = bringForward;
 }
 
 void SetComingScanIsPreview(int preview)

@@ -73,14 +73,15 @@ int32_t DeviceResolutionFor(int16_t deviceMode, int32_t requested, bool preview)
 // length; moved left when it would reach past 5120/600 inch.
 ScanWindow BuildScanWindow(const ScanRequest* request, const ScanJobState& job);
 
-// Sets up the device for the job and starts the scan (StartScan). Returns 0,
-// or 5 for a failure (condition code left to the caller).
-int StartScan(const ScanRequest* request);
+// Sets up the device for the job and starts the scan (StartScan). Returns Ok
+// or DeviceFailure.
+ScanResult StartScan(const ScanRequest* request);
 
 // Reads and converts the device lines for `lines` output lines and
-// resamples them into `destination` (lines of `lineBytes`). Returns 0, 3
-// (cancelled by the user at a device message, or by the device) or 1.
-int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines);
+// resamples them into `destination` (lines of `lineBytes`). Returns Ok,
+// Cancelled (by the user at a device message, or by the device) or
+// DeviceFailure (Failed when the work memory or the resampling fails).
+ScanResult ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines);
 
 // Bytes of one device line of the running job.
 uint32_t DeviceLineBytes();

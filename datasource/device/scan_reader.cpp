@@ -35,8 +35,8 @@ bool UserCouldResume(int32_t sense)
 }
 
 // One read command (0x49 with its byte count) with the user's retry.
-// Returns 0, 3 (cancelled by the user or the device) or 1.
-int ReadFromDevice(uint8_t* buffer, uint32_t bytes)
+// Returns Ok, Cancelled (by the user or the device) or DeviceFailure.
+ScanResult ReadFromDevice(uint8_t* buffer, uint32_t bytes)
 {
     uint8_t count[kReadCountSize];
     WriteBigEndian32(count, bytes);
@@ -59,20 +59,20 @@ int ReadFromDevice(uint8_t* buffer, uint32_t bytes)
             sense = CallDevice(kStiSense, 0);
         }
         if (result >= 0) {
-            if (CheckReadStatus(block.status, sense)) return kScanOk;
+            if (CheckReadStatus(block.status, sense)) return ScanResult::Ok;
             ShowDeviceError(block.status, sense);
-            return DeviceCancelledScan() ? kScanCancelled : kScanFailed;
+            return DeviceCancelledScan() ? ScanResult::Cancelled : ScanResult::DeviceFailure;
         }
         if (block.status == kStatusGood) {
             // The library failed without a device status: nothing the user can fix.
             ShowDeviceError(kNoDeviceStatus, kSenseUnknown);
-            return kScanFailed;
+            return ScanResult::DeviceFailure;
         }
         int answer = ShowDeviceError(block.status, sense);
         if (answer == kDeviceRetry) continue;
-        if (answer == kDeviceNoError) return kScanOk;
+        if (answer == kDeviceNoError) return ScanResult::Ok;
         AbortScan(1);
-        return DeviceCancelledScan() || UserCouldResume(sense) ? kScanCancelled : kScanFailed;
+        return DeviceCancelledScan() || UserCouldResume(sense) ? ScanResult::Cancelled : ScanResult::DeviceFailure;
     }
 }
 
@@ -161,14 +161,14 @@ uint32_t DeviceLineBytes()
     }
 }
 
-int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
+ScanResult ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
 {
     ScanJobState& job = Job();
     const uint32_t deviceLineBytes = DeviceLineBytes();
     const int32_t deviceLines = DeviceLinesNeeded(job, lines);
     // Every output line needs device lines behind it.
-    if (deviceLines <= 0 || deviceLineBytes == 0) return kScanFailed;
-    if (!GrowWorkBuffer(&job.work, static_cast<size_t>(deviceLines) * deviceLineBytes)) return kScanFailed;
+    if (deviceLines <= 0 || deviceLineBytes == 0) return ScanResult::Failed;
+    if (!GrowWorkBuffer(&job.work, static_cast<size_t>(deviceLines) * deviceLineBytes)) return ScanResult::Failed;
 
     if (CurrentScanJob().firstBand) {
         CurrentScanJob().firstBand = 0;
@@ -181,8 +181,8 @@ int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
     while (done < deviceLines) {
         int32_t count = deviceLines - done < chunkLines ? deviceLines - done : chunkLines;
         uint32_t bytes = static_cast<uint32_t>(count) * deviceLineBytes;
-        int result = ReadFromDevice(job.deviceLines.data, bytes);
-        if (result != kScanOk) return result;
+        ScanResult result = ReadFromDevice(job.deviceLines.data, bytes);
+        if (result != ScanResult::Ok) return result;
         AppendRawDump(job.deviceLines.data, count, deviceLineBytes, job.deviceMode);
         StageTimer order(ScanStage::LineOrder);
         for (int32_t y = 0; y < count; ++y)
@@ -193,7 +193,7 @@ int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
     }
 
     FgfZoomAndDelBackProc zoom = DeviceZoomEntry() ? DeviceZoomEntry() : FilterEntries().zoomAndDelBack;
-    if (!zoom) return kScanFailed;
+    if (!zoom) return ScanResult::Failed;
     FilterZoomRecord record{};
     record.source = job.work.data;
     record.destination = destination;
@@ -206,13 +206,13 @@ int ReadDeviceBand(uint8_t* destination, uint32_t lineBytes, int32_t lines)
     record.layout = ZoomLayoutOf(job.deviceMode);
     {
         StageTimer resampling(ScanStage::Resampling);
-        if (zoom(&record) == 0) return kScanFailed;
+        if (zoom(&record) == 0) return ScanResult::Failed;
     }
 
     job.deviceLinesRead += deviceLines;
     job.deviceLinesLeft -= deviceLines;
     job.outputLinesRead += lines;
     job.outputLinesLeft -= lines;
-    if (job.outputLinesLeft <= 0 && job.deviceLinesLeft > 0) return kScanFailed;
-    return kScanOk;
+    if (job.outputLinesLeft <= 0 && job.deviceLinesLeft > 0) return ScanResult::Failed;
+    return ScanResult::Ok;
 }

@@ -87,32 +87,32 @@ ScanWindow BuildScanWindow(const ScanRequest* request, const ScanJobState& job)
     return window;
 }
 
-int StartScan(const ScanRequest* request)
+ScanResult StartScan(const ScanRequest* request)
 {
     ScanJobState& job = Job();
     const bool preview = ComingScanIsPreview() != 0;
     job.deviceResolution = DeviceResolutionFor(job.deviceMode, request->xResolution, preview);
-    if (job.deviceResolution <= 0) return kScanDeviceFailure;
+    if (job.deviceResolution <= 0) return ScanResult::DeviceFailure;
     job.deviceWidth = (request->area.right - request->area.left) * job.deviceResolution / kAreaUnitsPerInch;
     job.deviceLength = (request->area.bottom - request->area.top) * job.deviceResolution / kAreaUnitsPerInch;
     // An area the device sees as empty cannot give the requested lines.
-    if (job.deviceWidth <= 0 || job.deviceLength <= 0) return kScanDeviceFailure;
+    if (job.deviceWidth <= 0 || job.deviceLength <= 0) return ScanResult::DeviceFailure;
 
     const bool colour = job.deviceMode == kDeviceModeColor || job.deviceMode == kDeviceModeColor48;
-    if (colour && CurrentScanSwitches().convertToSrgb && !PrepareColourTransform()) return kScanDeviceFailure;
+    if (colour && CurrentScanSwitches().convertToSrgb && !PrepareColourTransform()) return ScanResult::DeviceFailure;
 
     if (!(DeviceLinkFlags() & kLinkLocked)) {
         DeviceCommandBlock lockBlock{};
         if (CallDevice(kStiLock, reinterpret_cast<intptr_t>(&lockBlock)) < 0) {
             ShowDeviceError(lockBlock.status, CallDevice(kStiSense, 0));
-            return kScanDeviceFailure;
+            return ScanResult::DeviceFailure;
         }
         SetDeviceLocked();
     }
     const bool fromFeeder = request->paperSource != kPaperGlass;
     if (fromFeeder && !CheckFeederLoaded(1)) {
         AbortScan(1);
-        return kScanDeviceFailure;
+        return ScanResult::DeviceFailure;
     }
 
     uint8_t reset[kResetDataSize] = {0, 0, 0, 0};
@@ -121,15 +121,15 @@ int StartScan(const ScanRequest* request)
     if (SendData(kOpReset, reset, sizeof reset) != kDeviceOk ||
         SendData(kOpParameters, kFirstParameterBlock, kFirstParameterBlockSize) != kDeviceOk ||
         SendData(kOpParameters, secondBlock, sizeof secondBlock) != kDeviceOk)
-        return kScanDeviceFailure;
+        return ScanResult::DeviceFailure;
 
     if (job.deviceMode == kDeviceModeDiffusion) {
-        if (!request->toneTable) return kScanDeviceFailure;
+        if (!request->toneTable) return ScanResult::DeviceFailure;
         if (!ToneTableIsIdentity(request->toneTable)) {
             uint8_t tables[kToneTableCommandSize];
             for (int copy = 0; copy < 3; ++copy)
                 std::memcpy(tables + copy * kToneTableSize, request->toneTable, kToneTableSize);
-            if (SendData(kOpToneTable, tables, sizeof tables) != kDeviceOk) return kScanDeviceFailure;
+            if (SendData(kOpToneTable, tables, sizeof tables) != kDeviceOk) return ScanResult::DeviceFailure;
         }
     }
 
@@ -138,11 +138,11 @@ int StartScan(const ScanRequest* request)
     uint8_t descriptor[kScanWindowSize];
     EncodeScanWindow(window, descriptor);
     if (SendData(kOpSetWindow, descriptor, sizeof descriptor) != kDeviceOk || SendNoData(kOpStartScan) != kDeviceOk)
-        return kScanDeviceFailure;
+        return ScanResult::DeviceFailure;
 
     uint32_t deviceBuffer = EngineBandBudget();
     if (deviceBuffer < DeviceLineBytes()) deviceBuffer = DeviceLineBytes();
-    if (!GrowWorkBuffer(&job.deviceLines, deviceBuffer)) return kScanDeviceFailure;
+    if (!GrowWorkBuffer(&job.deviceLines, deviceBuffer)) return ScanResult::DeviceFailure;
 
     job.outputWidth = job.width;
     job.deviceLinesLeft = job.deviceLength;
@@ -151,5 +151,5 @@ int StartScan(const ScanRequest* request)
     job.outputLinesRead = 0;
     CurrentScanJob().firstBand = 1;
     job.ratio = static_cast<double>(job.length) / job.deviceLength;
-    return kScanOk;
+    return ScanResult::Ok;
 }

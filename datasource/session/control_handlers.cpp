@@ -2,7 +2,6 @@
 #include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
-#include "session/transfer_job.h"
 #include "session/transfer_memory.h"
 #include "settings/scan_session.h"
 
@@ -26,7 +25,7 @@ TwReturnCode GetPendingTransfers(pTW_PENDINGXFERS pending) {
 void LeaveBatch(pTW_PENDINGXFERS pending) {
     gScanSession.pendingTransfers = 0;
     pending->Count = 0;
-    EndAcquisition(AcquisitionEnd::Stopped);
+    TheAcquisition().End(AcquisitionEnd::Stopped);
     SetTwainState(kState5);
 }
 
@@ -39,11 +38,11 @@ TwReturnCode EndTransfer(pTW_PENDINGXFERS pending) {
     // as taken; the batch goes on with the next one.
     if (MemoryTransferInProgress()) {
         AbandonMemoryTransfer();
-        FinishTransferImage(ImageEnd::Abandoned);
+        TheAcquisition().FinishImage(ImageEnd::Abandoned);
     }
     pending->Count = CountField(gScanSession.pendingTransfers);
     if (gScanSession.pendingTransfers == 0) {
-        EndAcquisition(AcquisitionEnd::BatchDone);
+        TheAcquisition().End(AcquisitionEnd::BatchDone);
         SetTwainState(kState5);
     } else {
         SetTwainState(kState6);

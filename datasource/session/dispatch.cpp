@@ -10,6 +10,7 @@
 #include "session/source_state.h"
 #include "session/trace_hooks.h"
 #include "session/triplet_admission.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TwReturnCode ProcessEvent(TW_MEMREF pData) {
         return TWRC_DSEVENT;
     }
     if (!message) return TWRC_NOTDSEVENT;
-    HWND dialogs[] = {gSource.scanDialog, gSource.progressDialog};
+    HWND dialogs[] = {gSource.scanDialog, ProgressWindow()};
     for (HWND dialog : dialogs) {
         if (dialog && IsDialogMessageA(dialog, message)) return TWRC_DSEVENT;
     }

@@ -33,7 +33,7 @@ TwReturnCode OpenSource(pTW_IDENTITY pOrigin, pTW_IDENTITY ownIdentity) {
 }
 
 TwReturnCode CloseSource() {
-    EndAcquisition(AcquisitionEnd::Stopped);
+    TheAcquisition().End(AcquisitionEnd::Stopped);
     gSource.appIdentity.Id = 0;
     gScanSession.deviceOnline = 0;
     DropPendingNotice();

@@ -4,23 +4,30 @@
 #include "session/scan_dialog_host.h"
 
 #include "device/scan_engine.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
 #include "ui/scan_dialog.h"
 
 namespace {
 
-int StartPrescan(ScanSession* session) {
-    // A transfer's job owns the device until its batch ends.
-    if (ScanJobActive()) return kScanFailed;
-    ScanRequest request;
-    if (!BuildScanRequest(session, 1, &request)) return kScanFailed;
-    return StartScanJob(&request, 0);
+// The dialog's codes: 0 more to come, 6 the last band, 3 cancelled, 1 failed.
+int DialogCode(ScanResult result) {
+    switch (result) {
+        case ScanResult::Ok: return 0;
+        case ScanResult::Done: return 6;
+        case ScanResult::Cancelled: return 3;
+        default: return 1;
+    }
 }
+
+int StartPrescan(ScanSession* session) { return DialogCode(TheAcquisition().StartPrescan(session)); }
+
+void EndPrescan(int abort) { TheAcquisition().EndPrescan(abort != 0); }
 
 int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
     POINT origin = {0, 0};
-    return CopyOutLines(destination, &origin, size, capacity, session);
+    return DialogCode(CopyOutLines(destination, &origin, size, capacity, session));
 }
 
 int32_t PrescanWidth() { return ScanJobWidth(); }
@@ -28,7 +35,7 @@ uint32_t PrescanLineBytes() { return ScanJobLineBytes(); }
 
 ScanDialogHost gHost = {
     nullptr,         AnnounceTransferReady, RequestClose,     SetComingScanIsPreview, SetPreviewRunning,
-    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndScanJob,
+    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndPrescan,
 };
 
 }  // namespace

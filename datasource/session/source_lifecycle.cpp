@@ -6,10 +6,11 @@
 #include "device/device_link.h"
 #include "device/filter_binding.h"
 #include "device/scan_engine.h"
+#include "session/acquisition.h"
 #include "session/dsm_notify.h"
 #include "session/source_state.h"
-#include "session/acquisition.h"
 #include "settings/localized_text.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -31,18 +32,24 @@ void FillOwnIdentity(HINSTANCE module) {
 
 // Windows whose procedures live in this module must not outlive it.
 void DestroySourceWindows() {
-    HWND* windows[] = {&gSource.logoWindow, &gSource.progressDialog, &gSource.scanDialog};
+    if (HWND progress = ProgressWindow()) DestroyWindow(progress);
+    HWND* windows[] = {&gSource.logoWindow, &gSource.scanDialog};
     for (HWND* window : windows) {
         if (*window && IsWindow(*window)) DestroyWindow(*window);
         *window = nullptr;
     }
 }
 
+// A scan short of memory puts the scan dialog in front of the user.
+void BringScanDialogForward() {
+    if (gSource.scanDialog) SetForegroundWindow(gSource.scanDialog);
+}
+
 }  // namespace
 
 bool AttachSource(HINSTANCE module) {
     gSource = SourceState{};
-    gSource.module = module;
+    SetSourceModule(module);
     gSource.state = kState3;
     gSource.conditionCode = TWCC_SUCCESS;
     if (!SetupLocalisation(module)) return false;
@@ -50,17 +57,19 @@ bool AttachSource(HINSTANCE module) {
     // Without the filter library the source still loads; opening it then
     // answers TWCC_NODS.
     LoadFilterLibrary();
+    SetScanAttention(BringScanDialogForward);
     return true;
 }
 
 void DetachSource(bool processEnding) {
     if (processEnding) return;
     // An application may unload the source without closing it.
-    EndAcquisition(AcquisitionEnd::Stopped);
+    TheAcquisition().End(AcquisitionEnd::Stopped);
     ReleaseDeviceLibrary();
     DestroySourceWindows();
     DropPendingNotice();
     ReleaseFilterLibrary();
+    SetScanAttention(nullptr);
     ReleaseScanEngine();
     ReleaseLocalisation();
 }

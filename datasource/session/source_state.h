@@ -1,6 +1,6 @@
 // Process-wide TWAIN state of the source: its state number, condition code,
-// both identities, window handles and module handle, with the one helper a
-// handler uses to fail (condition code and return code set together).
+// both identities and window handles, with the one helper a handler uses to
+// fail (condition code and return code set together).
 #ifndef K240_SESSION_SOURCE_STATE_H
 #define K240_SESSION_SOURCE_STATE_H
 
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "settings/source_module.h"
 #include "twain/twain.h"
 
 // TWAIN states held as the state number times 100.
@@ -23,11 +24,8 @@ struct SourceState {
     int32_t state;
     TwConditionCode conditionCode;
     HWND scanDialog;      // main scan dialog, null while not shown
-    HWND progressDialog;  // progress dialog, null while not shown
     HWND logoWindow;      // start-up logo window, null while not shown
     HWND parentWindow;    // the application's window handed over with MSG_ENABLEDS
-    HINSTANCE module;
-    int showProgress;  // progress window shown during transfers started without the dialog
 };
 
 extern SourceState gSource;
@@ -43,8 +41,5 @@ inline TwConditionCode CurrentConditionCode() { return gSource.conditionCode; }
 inline int32_t TwainState() { return gSource.state; }
 inline void SetTwainState(int32_t state) { gSource.state = state; }
 inline bool ApplicationConnected() { return gSource.appIdentity.Id != 0; }
-
-// The data source's own module handle (resources, paths next to the module).
-inline HINSTANCE SourceModule() { return gSource.module; }
 
 #endif  // K240_SESSION_SOURCE_STATE_H

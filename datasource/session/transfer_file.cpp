@@ -2,11 +2,11 @@
 // DAT_SETUPFILEXFER, each strip written at its place in the bottom-up rows.
 #include <windows.h>
 
+#include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
-#include "ui/progress_window.h"
 
 namespace {
 
@@ -103,14 +103,14 @@ TwReturnCode TransferIntoFile() {
     if (pixelOffset == 0) return Fail(TWCC_LOWMEMORY);
 
     ScanRequest request;
-    if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
-    TwReturnCode rc = StartTransferJob(request);
+    if (!TheAcquisition().BuildRequest(&request)) return TWRC_FAILURE;
+    TwReturnCode rc = TheAcquisition().StartJob(request);
     if (rc != TWRC_SUCCESS) return rc;
-    if (!OpenTransferProgress(request)) return TWRC_FAILURE;
+    if (!TheAcquisition().OpenProgress(request)) return TWRC_FAILURE;
     const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
     rc = JobMatchesSession(rotated) ? ScanIntoFile(&file, pixelOffset) : Fail(TWCC_OPERATIONERROR);
     if (rc == TWRC_XFERDONE && !PadToSize(&file, fileSize)) rc = Fail(TWCC_LOWMEMORY);
-    CloseTransferProgress(rc == TWRC_XFERDONE);
+    TheAcquisition().CloseProgress(rc == TWRC_XFERDONE);
     if (rc == TWRC_XFERDONE) file.Keep();
     return rc;
 }
@@ -131,6 +131,6 @@ TwReturnCode HandleImageFileXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 d
     const ImageEnd end = rc == TWRC_XFERDONE ? ImageEnd::Done
                          : rc == TWRC_CANCEL ? ImageEnd::Cancelled
                                              : ImageEnd::Failed;
-    FinishTransferImage(end);
+    TheAcquisition().FinishImage(end);
     return rc;
 }

@@ -1,22 +1,14 @@
-// The scan job behind the transfers: start, strips, progress and the
-// decision whether another image follows.
+// The strips of the running scan job as the transfers place them.
 #include "session/transfer_job.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "device/auto_correction_binding.h"
-#include "device/device_link.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
 #include "ui/progress_window.h"
-#include "ui/scan_dialog.h"
 
 namespace {
-
-bool ProgressWindowOpen() { return ProgressWindow() != nullptr; }
-
-const ScanProgress kTransferProgress = {AdvanceProgress, ProgressWindowOpen,
-                                        PumpProgressMessages};
 
 int StripBitsPerPixel(int16_t deviceMode) {
     switch (deviceMode) {
@@ -29,68 +21,7 @@ int StripBitsPerPixel(int16_t deviceMode) {
     }
 }
 
-// Set when the feeder test after an image met a device error: the batch
-// stops there, and the next transfer reports the failure instead of the
-// application taking the stop for an empty feeder.
-bool gBatchFault = false;
-
-// A count of images goes down by one; an unknown count (-1) lasts as long as
-// the feeder holds originals. The glass holds one: asking the feeder there
-// would repeat the glass scan for as long as paper lay in the feeder.
-void CountDeliveredImage() {
-    int16_t& pending = gScanSession.pendingTransfers;
-    if (pending > 0) {
-        --pending;
-    } else if (pending == -1) {
-        if (gScanSession.paperSource == kPaperGlass) {
-            pending = 0;
-            return;
-        }
-        const int feeder = ProbeFeeder();
-        if (feeder == kFeederEmpty) pending = 0;
-        if (feeder == kFeederFault) gBatchFault = true;
-    }
-}
-
 }  // namespace
-
-bool BuildTransferRequest(ScanRequest* request) {
-    if (gBatchFault) {
-        gBatchFault = false;
-        SetConditionCode(TWCC_OPERATIONERROR);
-        return false;
-    }
-    if (BuildScanRequest(&gScanSession, 0, request)) return true;
-    SetConditionCode(TWCC_OPERATIONERROR);
-    return false;
-}
-
-bool OpenTransferProgress(const ScanRequest& request) {
-    // The engine reports lines times width, so the total counts pixels.
-    if (!ShowProgressWindow(request.imageLength)) {
-        SetConditionCode(TWCC_OPERATIONERROR);
-        return false;
-    }
-    ScaleProgressTotal(request.imageWidth);
-    SetScanProgress(&kTransferProgress);
-    // The preview's selection animation rests while the transfer runs.
-    PauseSelectionAnimation(1);
-    return true;
-}
-
-void CloseTransferProgress(bool finished) {
-    SetScanProgress(nullptr);
-    CloseProgressWindow(finished ? 0 : 1);
-    PauseSelectionAnimation(0);
-}
-
-TwReturnCode StartTransferJob(const ScanRequest& request) {
-    if (StartScanJob(&request, gScanSession.rotation) == kScanOk) return TWRC_SUCCESS;
-    // A device that could not be prepared is a failure the application
-    // must see, never a cancel.
-    if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-    return TWRC_FAILURE;
-}
 
 bool JobMatchesSession(bool rotated) {
     uint32_t width = uint32_t(ScanJobWidth());
@@ -119,11 +50,12 @@ void StripBuffer::Release() {
     stripBytes_ = 0;
 }
 
-int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
+ScanResult TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
     POINT origin = {0, 0};
     SIZE size = {0, 0};
-    int result = CopyOutLines(buffer->data(), &origin, &size, buffer->stripBytes(), &gScanSession);
-    if (result != kScanOk && result != kScanDone) return result;
+    const ScanResult result =
+        CopyOutLines(buffer->data(), &origin, &size, buffer->stripBytes(), &gScanSession);
+    if (result != ScanResult::Ok && result != ScanResult::Done) return result;
     strip->lines = buffer->data();
     strip->bitsPerPixel = StripBitsPerPixel(ScanJobDeviceMode());
     strip->lineBytes = ScanJobLineBytes();
@@ -132,8 +64,7 @@ int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip) {
     strip->width = size.cx;
     if (ScanJobConvertsToGray(&gScanSession)) {
         if (!ConvertBandToGray(strip->lines, strip->width, strip->lineCount, &gScanSession)) {
-            SetConditionCode(TWCC_OPERATIONERROR);
-            return kScanFailed;
+            return ScanResult::Failed;
         }
         strip->bitsPerPixel = 8;
         strip->lineBytes = PaddedLineBytes(uint32_t(strip->width), 8);
@@ -174,43 +105,10 @@ TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, b
     for (;;) {
         if (pumpMessages) PumpProgressMessages();
         TransferStrip strip;
-        const int result = TakeTransferStrip(buffer, &strip);
-        if (result == kScanCancelled) return TWRC_CANCEL;
-        if (result != kScanOk && result != kScanDone) {
-            if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
-            return TWRC_FAILURE;
-        }
+        const ScanResult result = TakeTransferStrip(buffer, &strip);
+        if (result != ScanResult::Ok && result != ScanResult::Done) return AnswerScanResult(result);
         const BandSource source = SourceForStrip(strip);
         if (!PlaceBand(destination, &source)) return Fail(TWCC_OPERATIONERROR);
-        if (result == kScanDone) return TWRC_XFERDONE;
+        if (result == ScanResult::Done) return TWRC_XFERDONE;
     }
-}
-
-void FinishTransferImage(ImageEnd end) {
-    if (end == ImageEnd::Cancelled) {
-        gScanSession.pendingTransfers = 0;
-    } else if (end == ImageEnd::Failed) {
-        // A failed job has already released the device; it ends here so
-        // that the next image starts afresh. A batch of every original
-        // stops on it rather than asking a failing device for the next.
-        EndScanJob(1);
-        if (gScanSession.pendingTransfers > 0) {
-            --gScanSession.pendingTransfers;
-        } else {
-            gScanSession.pendingTransfers = 0;
-        }
-    } else {
-        CountDeliveredImage();
-    }
-    if (gScanSession.pendingTransfers == 0) EndTransferScanning(end != ImageEnd::Done);
-}
-
-void EndTransferScanning(bool abort) {
-    gBatchFault = false;
-    if (gScanSession.autoCorrectionHandle != 0) {
-        ReleaseAutoCorrection(gScanSession.autoCorrectionHandle);
-        gScanSession.autoCorrectionHandle = 0;
-    }
-    EndScanJob(abort ? 1 : 0);
-    CloseDeviceLink();
 }

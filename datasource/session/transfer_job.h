@@ -1,6 +1,5 @@
-// What the three transfers share: starting the scan job of an image with its
-// progress window, taking finished strips out of it, deciding after each
-// image whether another follows, and releasing the scanner when none does.
+// What the three transfers share once the acquisition has started an
+// image's job: taking finished strips out of it and placing them.
 #ifndef K240_SESSION_TRANSFER_JOB_H
 #define K240_SESSION_TRANSFER_JOB_H
 
@@ -11,20 +10,6 @@
 #include "device/scan_engine.h"
 #include "settings/scan_session.h"
 #include "twain/twain.h"
-
-// Builds the scan request from the session. False (TWCC_OPERATIONERROR set)
-// for an image the device cannot scan.
-bool BuildTransferRequest(ScanRequest* request);
-
-// Opens the progress window for the request's image and lets the engine
-// report to it. False (TWCC_OPERATIONERROR set) when it cannot be created.
-bool OpenTransferProgress(const ScanRequest& request);
-// Closes it (`finished`: with the finish display) and stops the reports.
-void CloseTransferProgress(bool finished);
-
-// Starts the job. Returns TWRC_SUCCESS, or TWRC_FAILURE with the condition
-// code the engine set (TWCC_OPERATIONERROR when it set none).
-TwReturnCode StartTransferJob(const ScanRequest& request);
 
 // Whether the running job delivers the image the session describes
 // (`rotated`: with width and length exchanged by a quarter turn).
@@ -65,9 +50,9 @@ private:
 };
 
 // Copies the next strip out of the job into `buffer`, turned into grey when
-// the job scans colour for a grey image. Returns the engine's code: 0 more
-// strips, 6 the last one, 3 cancelled, others failed (condition code set).
-int TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
+// the job scans colour for a grey image. Returns Ok (more strips), Done
+// (the last one), Cancelled or a failure.
+ScanResult TakeTransferStrip(StripBuffer* buffer, TransferStrip* strip);
 
 // Fills the parts of a band destination every transfer sets the same way.
 BandDestination DestinationForSession(BandTarget target, int bitsPerPixel);
@@ -78,20 +63,5 @@ BandSource SourceForStrip(const TransferStrip& strip);
 // failed (TWRC_FAILURE, condition code set). `pumpMessages`: the application's
 // window messages are dispatched between strips.
 TwReturnCode PlaceAllStrips(StripBuffer* buffer, BandDestination* destination, bool pumpMessages);
-
-// How an image transfer ended.
-// Abandoned: the application ended the transfer in the middle of the image;
-// it counts as taken and the batch goes on.
-enum class ImageEnd { Done, Cancelled, Failed, Abandoned };
-
-// After an image: keeps pendingTransfers (a cancel clears it; otherwise a
-// count goes down by one and an unknown count asks the feeder), and when no
-// image follows releases the correction, ends the job and closes the link.
-// A failed job is ended in any case.
-void FinishTransferImage(ImageEnd end);
-
-// Ends the scanning of the whole transfer sequence: correction released,
-// job ended (`abort`: with the abort command), link closed.
-void EndTransferScanning(bool abort);
 
 #endif  // K240_SESSION_TRANSFER_JOB_H

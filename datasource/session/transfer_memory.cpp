@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/handlers.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
@@ -14,33 +16,29 @@
 
 namespace {
 
-// The image whose strips are being delivered.
-struct MemoryImage {
-    bool active;
-    bool firstStrip;
-    StripBuffer strips;
-};
-MemoryImage gImage = {false, false, {}};
+// The image whose strips are being delivered, kept by the acquisition.
+MemoryImage& Image() { return TheAcquisition().memoryImage(); }
 
 // The first call of an image starts its job and progress window.
 TwReturnCode BeginImage() {
+    Acquisition& acquisition = TheAcquisition();
     ScanRequest request;
-    if (!BuildTransferRequest(&request)) return TWRC_FAILURE;
-    TwReturnCode rc = StartTransferJob(request);
+    if (!acquisition.BuildRequest(&request)) return TWRC_FAILURE;
+    TwReturnCode rc = acquisition.StartJob(request);
     if (rc != TWRC_SUCCESS) return rc;
-    if (!OpenTransferProgress(request)) {
-        EndScanJob(1);
+    if (!acquisition.OpenProgress(request)) {
+        acquisition.AbortImage();
         return TWRC_FAILURE;
     }
-    gImage.active = true;
-    gImage.firstStrip = true;
+    Image().active = true;
+    Image().firstStrip = true;
     return TWRC_SUCCESS;
 }
 
 // Bytes of one row in the application's buffer: of the running image, or
 // of the one the session announces before it starts.
 uint32_t ApplicationRowBytes() {
-    const uint32_t width = gImage.active ? uint32_t(ScanJobWidth()) : gScanSession.imageWidth;
+    const uint32_t width = Image().active ? uint32_t(ScanJobWidth()) : gScanSession.imageWidth;
     return MemoryTransferRowBytes(width, gScanSession);
 }
 
@@ -53,8 +51,8 @@ bool BufferTakesARow(const TW_MEMORY& memory) {
 
 void DumpStrip(const TW_IMAGEMEMXFER& xfer, const uint8_t* rows, int bits) {
     if (bits == 48 || !DebugBitmapsWanted()) return;
-    if (gImage.firstStrip) {
-        MemoryTransferSetup setup = LastMemoryTransferSetup();
+    if (Image().firstStrip) {
+        MemoryTransferSetup setup = TheAcquisition().memorySetup();
         if (setup.width == 0 || setup.height == 0) {
             setup = MemoryTransferSetup{uint32_t(ScanJobWidth()), uint32_t(ScanJobLength())};
         }
@@ -77,12 +75,12 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     // (colour scanned for grey), so the strip is counted in rows.
     const int32_t rows = int32_t(std::min<uint32_t>(xfer->Memory.Length / rowBytes,
                                                     uint32_t(ScanJobLength())));
-    if (!gImage.strips.Reserve(rows)) return Fail(TWCC_LOWMEMORY);
+    StripBuffer& strips = Image().strips;
+    if (!strips.Reserve(rows)) return Fail(TWCC_LOWMEMORY);
 
     TransferStrip strip;
-    const int result = TakeTransferStrip(&gImage.strips, &strip);
-    if (result == kScanCancelled) return TWRC_CANCEL;
-    if (result != kScanOk && result != kScanDone) return TWRC_FAILURE;
+    const ScanResult result = TakeTransferStrip(&strips, &strip);
+    if (result != ScanResult::Ok && result != ScanResult::Done) return AnswerScanResult(result);
     if (session.pixelType == TWPT_RGB && (strip.bitsPerPixel == 24 || strip.bitsPerPixel == 48)) {
         SwapRedAndBlue(strip.lines, strip.width, strip.lineCount, strip.lineBytes, strip.bitsPerPixel);
     }
@@ -112,25 +110,26 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     if (placed) DumpStrip(*xfer, target, bits);
     if (handle) GlobalUnlock(static_cast<HGLOBAL>(xfer->Memory.TheMem));
     if (!placed) return Fail(TWCC_OPERATIONERROR);
-    gImage.firstStrip = false;
-    return result == kScanDone ? TWRC_XFERDONE : TWRC_SUCCESS;
+    Image().firstStrip = false;
+    return result == ScanResult::Done ? TWRC_XFERDONE : TWRC_SUCCESS;
 }
 
 void EndImage(TwReturnCode rc) {
-    if (gImage.active) CloseTransferProgress(rc == TWRC_XFERDONE);
-    gImage.active = false;
-    gImage.strips.Release();
+    MemoryImage& image = Image();
+    if (image.active) TheAcquisition().CloseProgress(rc == TWRC_XFERDONE);
+    image.active = false;
+    image.strips.Release();
     EndMemoryDebugBitmap();
 }
 
 }  // namespace
 
-bool MemoryTransferInProgress() { return gImage.active; }
+bool MemoryTransferInProgress() { return Image().active; }
 
 void AbandonMemoryTransfer() {
-    if (!gImage.active) return;
+    if (!Image().active) return;
     EndImage(TWRC_CANCEL);
-    EndScanJob(1);
+    TheAcquisition().AbortImage();
 }
 
 TwReturnCode HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -145,10 +144,10 @@ TwReturnCode HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 da
 
     // An image whose device session has been closed meanwhile (the
     // application disabled the source in the middle of it) is over.
-    if (gImage.active && !(DeviceLinkFlags() & kLinkLocked)) AbandonMemoryTransfer();
+    if (Image().active && !(DeviceLinkFlags() & kLinkLocked)) AbandonMemoryTransfer();
     pTW_IMAGEMEMXFER xfer = static_cast<pTW_IMAGEMEMXFER>(pData);
     if (!BufferTakesARow(xfer->Memory)) return Fail(TWCC_BADVALUE);
-    TwReturnCode rc = gImage.active ? TWRC_SUCCESS : BeginImage();
+    TwReturnCode rc = Image().active ? TWRC_SUCCESS : BeginImage();
     if (rc == TWRC_SUCCESS) rc = DeliverStrip(xfer);
     // The first strip starts the transfer: from here the application is in
     // the middle of an image until it ends the transfer.
@@ -158,14 +157,14 @@ TwReturnCode HandleImageMemXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16 da
     EndImage(rc);
     switch (rc) {
         case TWRC_XFERDONE:
-            FinishTransferImage(ImageEnd::Done);
+            TheAcquisition().FinishImage(ImageEnd::Done);
             break;
         case TWRC_CANCEL:
             ClearConditionCode();
-            FinishTransferImage(ImageEnd::Cancelled);
+            TheAcquisition().FinishImage(ImageEnd::Cancelled);
             break;
         default:
-            FinishTransferImage(ImageEnd::Failed);
+            TheAcquisition().FinishImage(ImageEnd::Failed);
             if (CurrentConditionCode() == TWCC_SUCCESS) SetConditionCode(TWCC_OPERATIONERROR);
             break;
     }

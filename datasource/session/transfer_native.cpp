@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
 #include "session/transfer_job.h"
-#include "ui/progress_window.h"
 
 namespace {
 
@@ -87,17 +87,17 @@ TwReturnCode HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16
 
     if (DibBitCount(gScanSession) == 48) return Fail(TWCC_OPERATIONERROR);
     ScanRequest request;
-    TwReturnCode rc = BuildTransferRequest(&request) ? TWRC_SUCCESS : TWRC_FAILURE;
-    const bool progress = rc == TWRC_SUCCESS && OpenTransferProgress(request);
+    TwReturnCode rc = TheAcquisition().BuildRequest(&request) ? TWRC_SUCCESS : TWRC_FAILURE;
+    const bool progress = rc == TWRC_SUCCESS && TheAcquisition().OpenProgress(request);
     if (rc == TWRC_SUCCESS && !progress) rc = TWRC_FAILURE;
 
     NativeImage image;
     if (rc == TWRC_SUCCESS) rc = AllocateImage(&image);
-    if (rc == TWRC_SUCCESS) rc = StartTransferJob(request);
+    if (rc == TWRC_SUCCESS) rc = TheAcquisition().StartJob(request);
     const bool rotated = gScanSession.rotation == 1 || gScanSession.rotation == 2;
     if (rc == TWRC_SUCCESS && !JobMatchesSession(rotated)) rc = Fail(TWCC_OPERATIONERROR);
     if (rc == TWRC_SUCCESS) rc = ScanIntoImage(&image);
-    if (progress) CloseTransferProgress(rc == TWRC_XFERDONE);
+    if (progress) TheAcquisition().CloseProgress(rc == TWRC_XFERDONE);
 
     if (rc == TWRC_XFERDONE) {
         if (DebugBitmapsWanted()) {
@@ -111,6 +111,6 @@ TwReturnCode HandleImageNativeXfer(pTW_IDENTITY pOrigin, TW_UINT16 dg, TW_UINT16
     const ImageEnd end = rc == TWRC_XFERDONE ? ImageEnd::Done
                          : rc == TWRC_CANCEL ? ImageEnd::Cancelled
                                              : ImageEnd::Failed;
-    FinishTransferImage(end);
+    TheAcquisition().FinishImage(end);
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device/device_link.h"
+#include "session/acquisition.h"
 #include "session/handlers.h"
 #include "session/source_state.h"
 #include "session/transfer_dib.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr uint32_t kSmallestPreferredBuffer = 60000;
 constexpr uint32_t kDefaultBandBudget = 262144;
-
-MemoryTransferSetup gMemorySetup = {0, 0};
 
 void SetupMemory(pTW_SETUPMEMXFER setup) {
     const ScanSession& session = gScanSession;
@@ -37,7 +36,7 @@ void SetupMemory(pTW_SETUPMEMXFER setup) {
         setup->Preferred = setup->MinBufSize;
     }
     setup->MaxBufSize = TWON_DONTCARE32;
-    gMemorySetup = MemoryTransferSetup{width, height};
+    TheAcquisition().memorySetup() = MemoryTransferSetup{width, height};
 }
 
 // This module's path with its extension replaced by "tmp"; empty when it
@@ -70,8 +69,6 @@ void FillFileSetup(pTW_SETUPFILEXFER setup, const char* name) {
 }
 
 }  // namespace
-
-const MemoryTransferSetup& LastMemoryTransferSetup() { return gMemorySetup; }
 
 uint32_t MemoryTransferRowBytes(uint32_t width, const ScanSession& session) {
     return PaddedLineBytes(width, int16_t(DibBitCount(session)));

@@ -1,17 +1,15 @@
-// What the transfer setups remember for the transfers: the image size a
-// memory transfer was set up for, and the default transfer file name.
+// The image size a memory transfer was set up for (the acquisition keeps the
+// last one), and the row size of a memory transfer.
 #ifndef K240_SESSION_TRANSFER_SETUP_H
 #define K240_SESSION_TRANSFER_SETUP_H
 
 #include <cstdint>
 
-// Width and height DAT_SETUPMEMXFER last reported (after rotation); 0, 0
-// before the first setup.
+// Width and height a DAT_SETUPMEMXFER reported (after rotation).
 struct MemoryTransferSetup {
     uint32_t width;
     uint32_t height;
 };
-const MemoryTransferSetup& LastMemoryTransferSetup();
 
 struct ScanSession;
 

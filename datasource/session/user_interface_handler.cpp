@@ -33,7 +33,7 @@ TwReturnCode EnableSource(pTW_USERINTERFACE ui) {
 TwReturnCode DisableSource() {
     DestroyIfShown(&gSource.logoWindow);
     CloseSourceDialog();
-    EndAcquisition(AcquisitionEnd::Stopped);
+    TheAcquisition().End(AcquisitionEnd::Stopped);
     DropPendingNotice();
     SetTwainState(kState4);
     return TWRC_SUCCESS;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "session/source_state.h"
 #include "settings/scan_dialog_settings.h"
+#include "settings/source_module.h"
 #include "twain/twain.h"
 
 ScanSession gScanSession = {};

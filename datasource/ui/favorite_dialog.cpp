@@ -7,9 +7,9 @@
 
 #include "resources/ids_aux_dialogs.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
 #include "settings/localized_text.h"
 #include "settings/settings_store.h"
+#include "settings/source_module.h"
 #include "ui/page_common.h"
 #include "ui/scan_dialog_state.h"
 #include "ui/user_settings_dialogs.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "resources/resource.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
 #include "ui/dialog_messages.h"
 #include "ui/level_editor.h"
 #include "ui/page_common.h"

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "session/source_state.h"
-#include "settings/localized_text.h"
 #include "resources/resource.h"
+#include "settings/localized_text.h"
+#include "settings/source_module.h"
 #include "ui/scan_pages.h"
 
 HWND CreatePage(HWND dialog, int templateId, DLGPROC procedure, ScanDialogSettings* settings) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "session/source_state.h"
 #include "settings/localized_text.h"
+#include "settings/source_module.h"
 #include "ui/progress_state.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "resources/progress_ids.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
 #include "settings/localized_text.h"
+#include "settings/source_module.h"
 #include "ui/progress_state.h"
 
 namespace {
@@ -14,6 +14,11 @@ namespace {
 constexpr DWORD kFinishedPause = 100;  // ms the finished state stays visible
 
 ProgressState gProgress = {};
+// Kept across windows, unlike the state of one window above.
+HWND gWindow = nullptr;       // null while there is none
+int gVisible = 0;
+HWND gScanDialog = nullptr;   // owners handed in by the session
+HWND gApplicationWindow = nullptr;
 
 void RepaintBar(bool erase) {
     if (!gProgress.bar) return;
@@ -31,7 +36,7 @@ BOOL OnInitDialog(HWND dialog) {
     gProgress.statusTextId = IDS_PROGRESS_WAITING;
     gProgress.current = 0;
     gProgress.bar = CreateProgressBar(dialog, GetDlgItem(dialog, IDC_PROGRESS_BAR_PLACE),
-                                      gSource.showProgress != 0);
+                                      gVisible != 0);
     return FALSE;  // the window is shown without taking the focus
 }
 
@@ -49,7 +54,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
             return TRUE;
         case WM_NCDESTROY:
-            if (gSource.progressDialog == dialog) gSource.progressDialog = nullptr;
+            if (gWindow == dialog) gWindow = nullptr;
             gProgress.bar = nullptr;
             return FALSE;
         default:
@@ -60,7 +65,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 // The scan dialog owns the window and is disabled meanwhile; without it
 // the application's window (when it is one) is the owner.
 HWND ChooseOwner() {
-    HWND scanDialog = gSource.scanDialog;
+    HWND scanDialog = gScanDialog;
     if (scanDialog && IsWindow(scanDialog)) {
         gProgress.savedCursor = GetCursor();
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
@@ -68,7 +73,7 @@ HWND ChooseOwner() {
         gProgress.disabledOwner = scanDialog;
         return scanDialog;
     }
-    HWND parent = gSource.parentWindow;
+    HWND parent = gApplicationWindow;
     return (parent && IsWindow(parent)) ? parent : nullptr;
 }
 
@@ -93,12 +98,19 @@ void RouteMessage(HWND dialog, MSG* message) {
 
 ProgressState& Progress() { return gProgress; }
 
-void SetProgressVisible(int visible) { gSource.showProgress = visible; }
+void SetProgressVisible(int visible) { gVisible = visible; }
 
-HWND ProgressWindow() { return gSource.progressDialog; }
+int ProgressVisible() { return gVisible; }
+
+void SetProgressOwners(HWND scanDialog, HWND applicationWindow) {
+    gScanDialog = scanDialog;
+    gApplicationWindow = applicationWindow;
+}
+
+HWND ProgressWindow() { return gWindow; }
 
 HWND ShowProgressWindow(double total) {
-    if (gSource.progressDialog) return gSource.progressDialog;
+    if (gWindow) return gWindow;
     if (!RegisterProgressBarClass()) return nullptr;
     gProgress = ProgressState{};
     gProgress.total = total;
@@ -111,8 +123,8 @@ HWND ShowProgressWindow(double total) {
         UnregisterProgressBarClass();
         return nullptr;
     }
-    gSource.progressDialog = dialog;
-    if (gSource.showProgress) {
+    gWindow = dialog;
+    if (gVisible) {
         SetLocalizedText(GetDlgItem(dialog, IDC_PROGRESS_CANCEL), IDS_PROGRESS_CANCEL);
         SetLocalizedText(dialog, IDS_DIALOG_TITLE);
         ShowWindow(dialog, SW_SHOWNOACTIVATE);
@@ -122,7 +134,7 @@ HWND ShowProgressWindow(double total) {
 }
 
 void AdvanceProgress(double amount) {
-    if (!gSource.progressDialog) return;
+    if (!gWindow) return;
     gProgress.statusTextId = 0;
     const bool first = gProgress.current == 0;
     gProgress.current += amount;
@@ -135,7 +147,7 @@ void AddToProgressTotal(double amount) { gProgress.total += amount; }
 void ScaleProgressTotal(double factor) { gProgress.total *= factor; }
 
 void CloseProgressWindow(int immediately) {
-    HWND dialog = gSource.progressDialog;
+    HWND dialog = gWindow;
     if (!dialog || gProgress.closing) return;
     gProgress.closing = true;
     if (!immediately) {
@@ -146,25 +158,25 @@ void CloseProgressWindow(int immediately) {
         Sleep(kFinishedPause);
     }
     DestroyWindow(dialog);
-    gSource.progressDialog = nullptr;
+    gWindow = nullptr;
     RestoreOwner();
     UnregisterProgressBarClass();
     gProgress.closing = false;
 }
 
 int PumpProgressMessages() {
-    if (!gSource.progressDialog) return 0;
+    if (!gWindow) return 0;
     for (;;) {
         MSG message;
-        HWND scanDialog = gSource.scanDialog;
+        HWND scanDialog = gScanDialog;
         if (scanDialog && PeekMessageA(&message, scanDialog, 0, 0, PM_REMOVE)) {
             RouteMessage(scanDialog, &message);
         }
-        HWND progress = gSource.progressDialog;  // gone once Cancel was pressed
+        HWND progress = gWindow;  // gone once Cancel was pressed
         if (!progress || !PeekMessageA(&message, progress, 0, 0, PM_REMOVE)) break;
         RouteMessage(progress, &message);
     }
-    if (!gSource.progressDialog) return 0;
-    UpdateWindow(gSource.progressDialog);
+    if (!gWindow) return 0;
+    UpdateWindow(gWindow);
     return 1;
 }

@@ -1,7 +1,7 @@
 // The progress window shown while images are transferred: a modeless dialog
 // with a percentage bar and Cancel, owned by the scan dialog when it exists
 // (which it disables meanwhile), else by the application's window. One per
-// process; its handle is kept in gSource.progressDialog.
+// process.
 #ifndef K240_UI_PROGRESS_WINDOW_H
 #define K240_UI_PROGRESS_WINDOW_H
 
@@ -10,6 +10,12 @@
 // Whether the window is shown at all while it exists (CAP_INDICATORS, or
 // always 1 for scans started from the dialog).
 void SetProgressVisible(int visible);
+int ProgressVisible();
+
+// The windows the next progress window is owned by: the scan dialog (may be
+// null), else the application's window (may be null). The scan dialog's
+// messages are also pumped between bands.
+void SetProgressOwners(HWND scanDialog, HWND applicationWindow);
 
 // Creates the window for `total` units of work unless one exists. Returns
 // the window (the existing one when there is one), or null when it cannot be

@@ -6,7 +6,7 @@
 
 #include "resources/ids_aux_dialogs.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
 #include "ui/page_common.h"
 #include "ui/user_settings_dialogs.h"
 

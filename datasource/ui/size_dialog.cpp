@@ -9,8 +9,8 @@
 
 #include "resources/ids_aux_dialogs.h"
 #include "resources/resource.h"
-#include "session/source_state.h"
 #include "settings/settings_store.h"
+#include "settings/source_module.h"
 #include "ui/committing_edit.h"
 #include "ui/dialog_messages.h"
 #include "ui/page_common.h"

@@ -11,8 +11,8 @@
 #include "device/scan_job_marks.h"
 #include "device_simulator.h"
 #include "expected_messages.h"
+#include "settings/source_module.h"
 #include "support/message_box_answerer.h"
-#include "session/source_state.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
     {
         // The test program stands in for the data source module: its folder
         // holds the companions and it carries the source's string table.
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         ASSERT_TRUE(LoadFilterLibrary());
         ClearDeviceCancelledScan();
     }

@@ -122,7 +122,7 @@ TEST_F(ScanEngineTest, GreyScanWithACorrectionIsScannedInColour)
     session.autoCorrectionHandle = CreateAutoCorrection(preview);
     ASSERT_NE(session.autoCorrectionHandle, 0);
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
     EXPECT_EQ(scan.deviceMode, kDeviceModeColor);
     EXPECT_EQ(scan.lineBytes, PaddedLineBytes(session.imageWidth, 8));
     EXPECT_EQ(scan.lines.size(), size_t(scan.lineBytes) * session.imageLength);

@@ -9,13 +9,13 @@
 
 #include "device/colour_management.h"
 #include "device/scan_engine.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
 
 namespace {
 
 class ColourManagementTest : public ::testing::Test {
 protected:
-    void SetUp() override { gSource.module = GetModuleHandleA(nullptr); }
+    void SetUp() override { SetSourceModule(GetModuleHandleA(nullptr)); }
     void TearDown() override { ReleaseColourTransform(); }
 };
 

@@ -11,7 +11,7 @@
 #include "device/registry_switches.h"
 #include "device/tone_table.h"
 #include "scan_test_support.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ class FilterRunRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         ResetScanSwitches();
     }
     void TearDown() override { ResetScanSwitches(); }

@@ -15,7 +15,8 @@
 #include "device/scan_engine.h"
 #include "device_simulator.h"
 #include "scan_test_support.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
+#include "twain/twain.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class RegistrySwitchesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         DeleteMainKey();
         ResetScanSwitches();
     }
@@ -195,7 +196,7 @@ TEST_F(SwitchedScanTest, RawDataSaveDumpsLineArtAsReceived)
     const AreaRect area = {600, 600, 2400, 1800};
     SetUpSession(&session, TWPT_BW, kScanModeLineArt, 150, area);
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
 
     // A window of 928/600 inch is 232 device pixels, read as 256: 32 bytes a line.
     const uint32_t deviceLineBytes = 32;
@@ -221,7 +222,7 @@ TEST_F(SwitchedScanTest, RawDataSaveDumpsColourAsRgbPixels)
     const AreaRect area = {600, 600, 2400, 1800};
     SetUpSession(&session, TWPT_RGB, kScanModeColor24, 150, area);
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
 
     // 225 pixels read as 256 (rounded up to 32) in each of three planes.
     const std::string header = "P6\n256 150\n255\n";
@@ -243,7 +244,7 @@ TEST_F(SwitchedScanTest, WithoutRawDataSaveNothingIsWritten)
     sim.Configure({"glass=" + folder_.Path("bilevel.pgm"), "dpi=300"});
     ScanSession session;
     SetUpSession(&session, TWPT_BW, kScanModeLineArt, 150, {600, 600, 2400, 1800});
-    ASSERT_EQ(RunEngineScan(&session).endResult, kScanDone);
+    ASSERT_EQ(RunEngineScan(&session).endResult, ScanResult::Done);
     EXPECT_EQ(GetFileAttributesA(ModuleFile("TWAIN_RAW.PBM").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -260,7 +261,7 @@ TEST_F(SwitchedScanTest, MonoBitReverseOffKeepsTheDevicePolarity)
         ScanSession session;
         SetUpSession(&session, TWPT_BW, kScanModeLineArt, 300, area);
         scans[reverse] = RunEngineScan(&session);
-        ASSERT_EQ(scans[reverse].endResult, kScanDone);
+        ASSERT_EQ(scans[reverse].endResult, ScanResult::Done);
     }
     TestImage normal = ScanImage(scans[1], true), device = ScanImage(scans[0], true);
     size_t differing = 0;

@@ -18,9 +18,10 @@
 #include "device/scan_engine.h"
 #include "device/scan_job_marks.h"
 #include "device_simulator.h"
-#include "support/message_box_answerer.h"
 #include "scan_test_support.h"
+#include "session/scan_answer.h"
 #include "session/source_state.h"
+#include "support/message_box_answerer.h"
 
 class ScanEngineTest : public ::testing::Test {
 protected:
@@ -41,7 +42,7 @@ protected:
 
     void SetUp() override
     {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         ASSERT_TRUE(LoadFilterLibrary());
         ResetScanSwitches();
         ClearDeviceCancelledScan();

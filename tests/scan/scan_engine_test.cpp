@@ -76,8 +76,8 @@ TEST_F(ScanEngineTest, ScansHaveTheGeometryAndContentOfTheOriginal)
         SetUpSession(&session, c.pixelType, c.scanMode, c.resolution, kArea);
 
         EngineScan scan = RunEngineScan(&session);
-        ASSERT_EQ(scan.startResult, kScanOk);
-        ASSERT_EQ(scan.endResult, kScanDone);
+        ASSERT_EQ(scan.startResult, ScanResult::Ok);
+        ASSERT_EQ(scan.endResult, ScanResult::Done);
         EXPECT_EQ(scan.deviceMode, c.deviceMode);
         EXPECT_EQ(uint32_t(scan.width), session.imageWidth);
         EXPECT_EQ(uint32_t(scan.length), session.imageLength);
@@ -110,7 +110,7 @@ TEST_F(ScanEngineTest, DeviceCommandsOfAColourScan)
     ScanSession session;
     SetUpSession(&session, TWPT_RGB, kScanModeColor24, 300, kArea);
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
     std::vector<std::string> trace = sim.Trace();
     // Open, lock, ready, session; reset, parameter blocks, window, start;
     // reads; reset after the image, unlock twice, close.
@@ -131,7 +131,7 @@ TEST_F(ScanEngineTest, ErrorDiffusionSendsAToneTableUnlessItIsTheIdentity)
         SetUpSession(&session, TWPT_BW, kScanModeDiffusion, 150, kArea);
         if (!identity) session.levels[kChannelComposite].inputShadow = 40;
         EngineScan scan = RunEngineScan(&session);
-        ASSERT_EQ(scan.endResult, kScanDone);
+        ASSERT_EQ(scan.endResult, ScanResult::Done);
         std::vector<std::string> tables = CommandData("0x47");
         ASSERT_EQ(tables.size(), identity ? 0u : 1u);
         if (!identity) {
@@ -159,7 +159,7 @@ TEST_F(ScanEngineTest, NegativeInvertsTheImage)
             SetUpSession(&session, c.pixelType, c.scanMode, 150, kArea);
             session.negative = negative;
             EngineScan scan = RunEngineScan(&session);
-            ASSERT_EQ(scan.endResult, kScanDone);
+            ASSERT_EQ(scan.endResult, ScanResult::Done);
             images[negative] = ScanImage(scan, oneChannel);
         }
         ASSERT_EQ(images[0].pixels.size(), images[1].pixels.size());
@@ -177,7 +177,7 @@ TEST_F(ScanEngineTest, Colour48BitWithSrgbKeepsItsGeometry)
     ScanSession session;
     SetUpSession(&session, TWPT_RGB, kScanModeColor48, 300, kArea);
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
     EXPECT_EQ(scan.lineBytes, session.bytesPerLine);
     EXPECT_EQ(scan.lines.size(), size_t(session.bytesPerLine) * session.imageLength);
 }
@@ -192,7 +192,7 @@ TEST_F(ScanEngineTest, RunningPrescanSkipsTheFilterProcessing)
         if (run > 0) session.levels[kChannelComposite].inputShadow = 120;
         SetPreviewRunning(run == 2);
         EngineScan scan = RunEngineScan(&session);
-        ASSERT_EQ(scan.endResult, kScanDone);
+        ASSERT_EQ(scan.endResult, ScanResult::Done);
         images[run] = ScanImage(scan, false);
     }
     EXPECT_NE(images[1].pixels, images[0].pixels) << "levels change a scan";
@@ -205,8 +205,9 @@ TEST_F(ScanEngineTest, Colour48BitAt400DpiFailsBeforeTheScanStarts)
     ScanSession session;
     SetUpSession(&session, TWPT_RGB, kScanModeColor48, 400, kArea);
     EngineScan scan = RunEngineScan(&session);
-    EXPECT_EQ(scan.startResult, kScanDeviceFailure);
-    EXPECT_EQ(CurrentConditionCode(), TWCC_OPERATIONERROR);
+    EXPECT_EQ(scan.startResult, ScanResult::DeviceFailure);
+    EXPECT_EQ(TwainAnswerFor(scan.startResult).returnCode, TWRC_FAILURE);
+    EXPECT_EQ(TwainAnswerFor(scan.startResult).conditionCode, TWCC_OPERATIONERROR);
     // Refused before the device is even locked.
     std::vector<std::string> trace = sim.Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "op4"), 0);
@@ -240,7 +241,7 @@ TEST_F(ScanEngineTest, PreviewAcquisitionFillsTheCallersLinesBandByBand)
         seen->next = firstLine + count;
         ++seen->calls;
     };
-    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines, onBand, &bands), kScanOk);
+    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines, onBand, &bands), ScanResult::Ok);
     EXPECT_TRUE(bands.ordered);
     EXPECT_EQ(bands.next, lines);
     EXPECT_GT(bands.calls, 1);
@@ -248,7 +249,7 @@ TEST_F(ScanEngineTest, PreviewAcquisitionFillsTheCallersLinesBandByBand)
     EXPECT_EQ(DeviceLinkFlags(), 0);
     EXPECT_FALSE(ScanJobActive());
 
-    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines - 1, nullptr, nullptr), kScanFailed);
+    EXPECT_EQ(AcquirePreview(&session, pixels.data(), lineBytes, lines - 1, nullptr, nullptr), ScanResult::Failed);
     EXPECT_EQ(DeviceLinkFlags(), 0);
     EXPECT_FALSE(ScanJobActive());
 }
@@ -261,7 +262,7 @@ TEST_F(ScanEngineTest, ImagesTooLargeAreRefusedWithoutTheDevice)
     ASSERT_GT(session.imageLength, 30000u);
     ScanRequest request;
     ASSERT_EQ(BuildScanRequest(&session, 0, &request), 1);
-    EXPECT_EQ(StartScanJob(&request, 0), kScanFailed);
+    EXPECT_EQ(StartScanJob(&request, 0), ScanResult::Failed);
     EXPECT_TRUE(sim.Trace().empty());
     EXPECT_FALSE(ScanJobActive());
 }
@@ -273,16 +274,16 @@ TEST_F(ScanEngineTest, StripsNeedRoomForOneLine)
     SetUpSession(&session, TWPT_RGB, kScanModeColor24, 150, kArea);
     ScanRequest request;
     ASSERT_EQ(BuildScanRequest(&session, 0, &request), 1);
-    ASSERT_EQ(StartScanJob(&request, 0), kScanOk);
+    ASSERT_EQ(StartScanJob(&request, 0), ScanResult::Ok);
     std::vector<uint8_t> strip(ScanJobLineBytes());
     POINT origin;
     SIZE size;
-    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes() - 1, &session), kScanFailed);
-    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes(), &session), kScanOk);
+    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes() - 1, &session), ScanResult::Failed);
+    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes(), &session), ScanResult::Ok);
     EXPECT_EQ(size.cy, 1);
     EXPECT_EQ(size.cx, 228);
     EXPECT_EQ(origin.y, 0);
-    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes(), &session), kScanOk);
+    EXPECT_EQ(CopyOutLines(strip.data(), &origin, &size, ScanJobLineBytes(), &session), ScanResult::Ok);
     EXPECT_EQ(origin.y, 1);
     EndScanJob(1);
     EXPECT_FALSE(ScanJobActive());
@@ -310,7 +311,7 @@ TEST_F(ScanEngineTest, ProgressCountsEveryPixel)
     // Larger than one device read, so the job reads several bands.
     SetUpSession(&session, TWPT_GRAY, kScanModeGray, 600, {0, 0, 3600, 2400});
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
     EXPECT_DOUBLE_EQ(gProgress.advanced, double(scan.width) * scan.length);
     EXPECT_GT(gProgress.pumps, 1);
 }
@@ -324,7 +325,7 @@ TEST_F(ScanEngineTest, CancelInTheProgressWindowAbortsTheScan)
     ScanSession session;
     SetUpSession(&session, TWPT_GRAY, kScanModeGray, 600, {0, 0, 3600, 2400});
     EngineScan scan = RunEngineScan(&session);
-    EXPECT_EQ(scan.endResult, kScanCancelled);
+    EXPECT_EQ(scan.endResult, ScanResult::Cancelled);
     std::vector<std::string> trace = sim.Trace();
     auto abort = std::find(trace.begin(), trace.end(), "4C80");
     ASSERT_NE(abort, trace.end());
@@ -341,12 +342,12 @@ TEST_F(ScanEngineTest, FeederPageIsScannedFromTheFeeder)
     SetUpSession(&session, TWPT_RGB, kScanModeColor24, 150, kArea);
     session.paperSource = kPaperFeeder;
     EngineScan scan = RunEngineScan(&session);
-    ASSERT_EQ(scan.endResult, kScanDone);
+    ASSERT_EQ(scan.endResult, ScanResult::Done);
     EXPECT_EQ(CommandData("0x44").back(), "202E400000000000");
     // The feeder is empty now: a second page cannot start.
     boxes.Answer(IDCANCEL);
     scan = RunEngineScan(&session);
-    EXPECT_NE(scan.startResult, kScanOk);
+    EXPECT_NE(scan.startResult, ScanResult::Ok);
     std::vector<SeenMessageBox> seen = boxes.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].buttons, (std::vector<int>{IDOK, IDCANCEL}));

@@ -16,7 +16,7 @@ struct FaultCase {
     const char* name;
     const char* fault;
     std::vector<int> answers;
-    int result;                        // of the scan
+    ScanResult result;                 // of the scan
     std::vector<const char*> messages; // texts shown, in order
 };
 
@@ -26,17 +26,17 @@ TEST_F(ScanEngineTest, FaultsDuringReadsEndOrResumeTheScan)
     ScanSession session;
     SetUpSession(&session, TWPT_RGB, kScanModeColor24, 300, kPage);
     EngineScan clean = RunEngineScan(&session);
-    ASSERT_EQ(clean.endResult, kScanDone);
+    ASSERT_EQ(clean.endResult, ScanResult::Done);
 
     const FaultCase cases[] = {
-        {"cover open, OK", "cover_open@1:2", {IDOK}, kScanDone, {kCoverOpen}},
-        {"cover open twice, OK", "cover_open@1:3", {IDOK, IDOK}, kScanDone, {kCoverOpen, kCoverOpen}},
-        {"cover open, Cancel", "cover_open@1:2", {IDCANCEL}, kScanCancelled, {kCoverOpen}},
-        {"no original, Cancel", "no_original@1:2", {IDCANCEL}, kScanCancelled, {kNoOriginal}},
-        {"jam", "jam@1:2", {IDOK}, kScanFailed, {kJam}},
-        {"busy", "busy@1:2", {IDOK}, kScanFailed, {kInUse}},
-        {"power off", "power_off@1:2", {IDOK}, kScanFailed, {kPowerOff}},
-        {"cancelled at the device", "cancel@1:2", {}, kScanCancelled, {}},
+        {"cover open, OK", "cover_open@1:2", {IDOK}, ScanResult::Done, {kCoverOpen}},
+        {"cover open twice, OK", "cover_open@1:3", {IDOK, IDOK}, ScanResult::Done, {kCoverOpen, kCoverOpen}},
+        {"cover open, Cancel", "cover_open@1:2", {IDCANCEL}, ScanResult::Cancelled, {kCoverOpen}},
+        {"no original, Cancel", "no_original@1:2", {IDCANCEL}, ScanResult::Cancelled, {kNoOriginal}},
+        {"jam", "jam@1:2", {IDOK}, ScanResult::DeviceFailure, {kJam}},
+        {"busy", "busy@1:2", {IDOK}, ScanResult::DeviceFailure, {kInUse}},
+        {"power off", "power_off@1:2", {IDOK}, ScanResult::DeviceFailure, {kPowerOff}},
+        {"cancelled at the device", "cancel@1:2", {}, ScanResult::Cancelled, {}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +46,7 @@ TEST_F(ScanEngineTest, FaultsDuringReadsEndOrResumeTheScan)
         for (int answer : c.answers) boxes.Answer(answer);
         ClearDeviceCancelledScan();
         EngineScan scan = RunEngineScan(&session);
-        EXPECT_EQ(scan.startResult, kScanOk);
+        EXPECT_EQ(scan.startResult, ScanResult::Ok);
         EXPECT_EQ(scan.endResult, c.result);
         std::vector<SeenMessageBox> seen = boxes.Take();
         ASSERT_EQ(seen.size(), c.messages.size());
@@ -54,7 +54,7 @@ TEST_F(ScanEngineTest, FaultsDuringReadsEndOrResumeTheScan)
             EXPECT_EQ(seen[i].caption, kCaption);
             EXPECT_EQ(seen[i].text, c.messages[i]);
         }
-        if (c.result == kScanDone) {
+        if (c.result == ScanResult::Done) {
             EXPECT_TRUE(scan.lines == clean.lines) << "the resumed scan has every line";
         }
         std::vector<std::string> trace = sim.Trace();
@@ -74,7 +74,7 @@ TEST_F(ScanEngineTest, CoverOpenWhenTheScanStartsIsRetriedOnOk)
     ScanSession session;
     SetUpSession(&session, TWPT_GRAY, kScanModeGray, 150, {600, 600, 2400, 1800});
     EngineScan scan = RunEngineScan(&session);
-    EXPECT_EQ(scan.endResult, kScanDone);
+    EXPECT_EQ(scan.endResult, ScanResult::Done);
     std::vector<SeenMessageBox> seen = boxes.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, kCoverOpen);
@@ -86,8 +86,9 @@ TEST_F(ScanEngineTest, JamWhenTheScanStartsFailsTheStart)
     ScanSession session;
     SetUpSession(&session, TWPT_GRAY, kScanModeGray, 150, {600, 600, 2400, 1800});
     EngineScan scan = RunEngineScan(&session);
-    EXPECT_EQ(scan.startResult, kScanDeviceFailure);
-    EXPECT_EQ(CurrentConditionCode(), TWCC_OPERATIONERROR);
+    EXPECT_EQ(scan.startResult, ScanResult::DeviceFailure);
+    EXPECT_EQ(TwainAnswerFor(scan.startResult).returnCode, TWRC_FAILURE);
+    EXPECT_EQ(TwainAnswerFor(scan.startResult).conditionCode, TWCC_OPERATIONERROR);
     std::vector<SeenMessageBox> seen = boxes.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, kJam);

@@ -9,7 +9,8 @@
 #include "device/scan_engine.h"
 #include "device/tone_table.h"
 #include "scan_test_support.h"
-#include "session/source_state.h"
+#include "settings/source_module.h"
+#include "twain/twain.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ScanRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         ResetScanSwitches();
         SetComingScanIsPreview(0);
     }

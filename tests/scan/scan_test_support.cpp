@@ -170,7 +170,7 @@ EngineScan RunEngineScan(ScanSession* session, int stripLines)
     ScanRequest request;
     if (!BuildScanRequest(session, 0, &request)) return scan;
     scan.startResult = StartScanJob(&request, session->rotation);
-    if (scan.startResult != kScanOk) return scan;
+    if (scan.startResult != ScanResult::Ok) return scan;
     scan.width = ScanJobWidth();
     scan.length = ScanJobLength();
     scan.lineBytes = ScanJobLineBytes();
@@ -182,9 +182,9 @@ EngineScan RunEngineScan(ScanSession* session, int stripLines)
     for (;;) {
         POINT origin{};
         SIZE size{};
-        int result = CopyOutLines(strip.data(), &origin, &size, uint32_t(strip.size()), session);
+        ScanResult result = CopyOutLines(strip.data(), &origin, &size, uint32_t(strip.size()), session);
         scan.endResult = result;
-        if (result != kScanOk && result != kScanDone) break;
+        if (result != ScanResult::Ok && result != ScanResult::Done) break;
         if (size.cy > 0) {
             ++scan.strips;
             scan.linesInOrder = scan.linesInOrder && origin.x == 0 && origin.y == delivered && size.cx == scan.width;
@@ -192,10 +192,10 @@ EngineScan RunEngineScan(ScanSession* session, int stripLines)
             scan.lines.insert(scan.lines.end(), strip.begin(), strip.begin() + size_t(outBytes) * size.cy);
             delivered += size.cy;
         }
-        if (result == kScanDone) break;
+        if (result == ScanResult::Done) break;
     }
     if (toGray) scan.lineBytes = outBytes;
-    EndScanJob(scan.endResult == kScanDone ? 0 : 1);
+    EndScanJob(scan.endResult == ScanResult::Done ? 0 : 1);
     return scan;
 }
 

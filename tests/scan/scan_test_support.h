@@ -6,9 +6,11 @@
 #define K240_TESTS_SCAN_SCAN_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "device/scan_engine.h"
 #include "settings/scan_session.h"
 
 // Top-down image, 1 (grey) or 3 (red, green, blue) channels of 8 bits.
@@ -54,10 +56,18 @@ int BilevelMismatches(const TestImage& original, const AreaRect& area, int resol
 void SetUpSession(ScanSession* session, uint16_t pixelType, int16_t scanMode, int resolution, const AreaRect& area,
                   int16_t rotation = 0);
 
+// Names the engine's results in failure messages.
+inline void PrintTo(ScanResult result, std::ostream* out)
+{
+    static const char* const kNames[] = {"Ok", "Failed", "LowMemory", "Cancelled", "DeviceFailure", "Done"};
+    const int index = static_cast<int>(result);
+    *out << (index >= 0 && index < 6 ? kNames[index] : "unknown ScanResult");
+}
+
 // One scan through the engine, strips collected top-down in the job's format.
 struct EngineScan {
-    int startResult = -1;
-    int endResult = -1;      // of the last CopyOutLines
+    ScanResult startResult = ScanResult::Failed;  // Failed until started
+    ScanResult endResult = ScanResult::Failed;    // of the last CopyOutLines
     int strips = 0;
     int width = 0;
     int length = 0;

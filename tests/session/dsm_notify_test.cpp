@@ -14,6 +14,7 @@
 #include "settings/scan_dialog_settings.h"
 #include "settings/scan_session.h"
 #include "support/recording_dsm.h"
+#include "ui/progress_window.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(DsmNotifyTest, AnnouncementCopiesTheDialogsSettingsAndSetsStateSix) {
     EXPECT_EQ(gScanSession.xResolution, 300);
     EXPECT_EQ(gScanSession.imageWidth, 300u);
     EXPECT_EQ(gScanSession.pendingTransfers, -1) << "feeder: as long as originals remain";
-    EXPECT_EQ(gSource.showProgress, 0);
+    EXPECT_EQ(ProgressVisible(), 0);
     ASSERT_EQ(dsm.Calls().size(), 1u);
     EXPECT_EQ(dsm.Calls()[0].msg, MSG_XFERREADY);
 }
@@ -107,7 +108,7 @@ TEST_F(DsmNotifyTest, AnnouncementWithoutSettingsKeepsTheNegotiatedSession) {
     AnnounceTransferReady(nullptr, nullptr, 1);
     EXPECT_EQ(gScanSession.xResolution, 600);
     EXPECT_EQ(gScanSession.pendingTransfers, -1);
-    EXPECT_EQ(gSource.showProgress, 1);
+    EXPECT_EQ(ProgressVisible(), 1);
     EXPECT_EQ(TwainState(), kState6);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "session/source_state.h"
+#include "settings/source_module.h"
 
 inline const char kMainKey[] = "SOFTWARE\\Veltrac\\Veltrac Orvane K240\\TwainDriver";
 inline const char kFavoritesKey[] = "SOFTWARE\\Veltrac\\Veltrac Orvane K240\\TwainDriver\\UserSettings";
@@ -85,7 +85,7 @@ inline int32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         DeleteStoreKeys();
     }
     void TearDown() override { DeleteStoreKeys(); }

@@ -68,6 +68,21 @@ protected:
     std::string feederLine;
 };
 
+BOOL CALLBACK FindProgressWindow(HWND window, LPARAM found) {
+    if (GetDlgItem(window, 1217)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The source's progress window on this thread, or null.
+HWND ProgressWindowOnThisThread() {
+    HWND progress = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindProgressWindow, reinterpret_cast<LPARAM>(&progress));
+    return progress;
+}
+
 class LeaveTest : public AcquisitionEndTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeaveTest, TheDeviceIsGivenBack) {
@@ -76,6 +91,7 @@ TEST_P(LeaveTest, TheDeviceIsGivenBack) {
     OpenAndEnable(Feeder());
     if (c.midImage) {
         ASSERT_EQ(Strip(), kSuccess);
+        ASSERT_NE(ProgressWindowOnThisThread(), nullptr) << "the image's progress window is up";
     } else {
         ScannedImage image;
         ASSERT_EQ(NativeTransfer(&image).rc, TWRC_XFERDONE);
@@ -106,6 +122,7 @@ TEST_P(LeaveTest, TheDeviceIsGivenBack) {
             break;
     }
     EXPECT_TRUE(DeviceReleased());
+    EXPECT_EQ(ProgressWindowOnThisThread(), nullptr) << "no progress window outlives the acquisition";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveTest, ::testing::ValuesIn(kLeaves),
@@ -192,14 +209,6 @@ LRESULT CALLBACK ReentrantProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-BOOL CALLBACK FindProgressWindow(HWND window, LPARAM found) {
-    if (GetDlgItem(window, 1217)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 TEST_F(AcquisitionEndTest, CallsFromInsideATransferAreRefused) {

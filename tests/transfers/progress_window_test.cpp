@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "session/source_state.h"
+#include "settings/source_module.h"
 #include "ui/progress_window.h"
 
 namespace {
@@ -69,17 +69,17 @@ bool InBluesHue(COLORREF pixel) {
 class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         // Stands in for the main scan dialog.
         scanDialog = CreateWindowExA(0, "STATIC", "scan dialog", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                      300, 200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(scanDialog, nullptr);
-        gSource.scanDialog = scanDialog;
+        SetProgressOwners(scanDialog, nullptr);
         SetProgressVisible(1);
     }
     void TearDown() override {
         CloseProgressWindow(1);
-        gSource.scanDialog = nullptr;
+        SetProgressOwners(nullptr, nullptr);
         DestroyWindow(scanDialog);
     }
     HWND scanDialog = nullptr;
@@ -111,14 +111,12 @@ TEST_F(ProgressWindowTest, OwnedByTheScanDialogWhichItDisables) {
 }
 
 TEST_F(ProgressWindowTest, WithoutTheScanDialogTheApplicationWindowOwnsIt) {
-    gSource.scanDialog = nullptr;
-    gSource.parentWindow = scanDialog;
+    SetProgressOwners(nullptr, scanDialog);
     HWND window = ShowProgressWindow(100);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetWindow(window, GW_OWNER), scanDialog);
     EXPECT_TRUE(IsWindowEnabled(scanDialog));
     CloseProgressWindow(1);
-    gSource.parentWindow = nullptr;
 }
 
 TEST_F(ProgressWindowTest, BarFillsTheDoneShare) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "session/source_state.h"
+#include "settings/source_module.h"
 #include "test_dialog_ids.h"
 #include "ui/committing_edit.h"
 #include "ui/dialog_messages.h"
@@ -40,7 +40,7 @@ INT_PTR CALLBACK FieldPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
 class CommittingEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSource.module = GetModuleHandleA(nullptr);
+        SetSourceModule(GetModuleHandleA(nullptr));
         gSeen.clear();
         gValidateAnswer = 1;
         gDefaultPresses = 0;

@@ -1,7 +1,7 @@
 // The pages' fixture: stand-in windows, default settings and input helpers.
 #include "page_fixture.h"
 
-#include "session/source_state.h"
+#include "settings/source_module.h"
 #include "ui/committing_edit.h"
 
 MessageCounts gMainMessages;
@@ -80,7 +80,7 @@ void DeleteStoredSettings() {
 }
 
 void PageTest::SetUp() {
-    gSource.module = GetModuleHandleA(nullptr);
+    SetSourceModule(GetModuleHandleA(nullptr));
     DeleteStoredSettings();
     RegisterStandIn("PageTestMainDialog", MainStandInProc);
     RegisterStandIn("PageTestPreview", PreviewStandInProc);
