@@ -65,6 +65,9 @@ void AnnounceTransferReady(const ScanDialogSettings* settings, HGLOBAL preview,
         SaveDefaultScanMode(settings);
         ApplyDialogSettings(settings, &gScanSession);
         if (settings->autoCorrection && preview) {
+            // The preview shows the correction alone; levels left from before
+            // the choice are hidden on the page and must not reach the scan.
+            ResetTone(&gScanSession);
             gScanSession.autoCorrectionHandle = CreateAutoCorrection(preview);
         }
     }

@@ -445,9 +445,15 @@ TEST_F(QualityScanTest, AutomaticCorrectionFromThePreviewReachesTheScannedImage)
     ASSERT_EQ(plain.width, 200);
     ASSERT_EQ(plain.height, 150);
 
-    Click(IDC_MAIN_PREVIEW);
+    // Levels set before the correction is chosen: hidden once it is, and
+    // left out of the preview, so the scan leaves them out too.
     HWND page = QualityPage();
     ASSERT_NE(page, nullptr);
+    SetDlgItemTextA(page, IDC_QUALITY_INPUT_SHADOW, "40");
+    SetDlgItemTextA(page, IDC_QUALITY_INPUT_HIGHLIGHT, "200");
+    EXPECT_EQ(SendMessageA(page, kValidate, 0, 0), 1);
+
+    Click(IDC_MAIN_PREVIEW);
     HWND automatic = GetDlgItem(page, IDC_QUALITY_AUTO);
     ASSERT_TRUE(IsWindowEnabled(automatic)) << "offered once a preview exists";
     SendMessageA(automatic, BM_CLICK, 0, 0);
