@@ -156,6 +156,9 @@ void Acquisition::End(AcquisitionEnd reason) {
     AbandonMemoryTransfer();
     CloseProgress(false);
     batchFault_ = false;
+    // The dialog marks the coming scan as a preview when Preview is pressed;
+    // a mark left by a preview must not lower the next scan's resolution.
+    SetComingScanIsPreview(0);
     ReleaseScanner(reason != AcquisitionEnd::BatchDone);
 }
 

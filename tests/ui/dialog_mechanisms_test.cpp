@@ -62,3 +62,38 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, DialogMechanismTest, ::testing::ValuesIn(kM
                          [](const ::testing::TestParamInfo<MechanismCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An application that lets the user preview in the dialog, takes the close
+// request and then scans without the dialog gets a full scan, not one made
+// at the preview's device resolution.
+TEST_F(ScanDialogTest, AScanWithoutTheDialogAfterAPreviewIsAFullScan) {
+    ScanSettings settings;
+    settings.dpi = 300;
+    OpenAndEnable(settings);
+    ScannedImage fresh;
+    ASSERT_EQ(NativeTransfer(&fresh).rc, TWRC_XFERDONE);
+    TW_UINT16 count = 0xFFFF;
+    ASSERT_EQ(EndTransfer(&count), kSuccess);
+    ASSERT_EQ(app->Disable(), kSuccess);
+
+    ASSERT_EQ(EnableWithUi(), kSuccess);
+    Click(IDC_MAIN_PREVIEW);
+    ASSERT_EQ(app->Disable(), kSuccess);
+
+    ASSERT_EQ(app->EnableWithoutUi(), kSuccess);
+    ScannedImage after;
+    ASSERT_EQ(NativeTransfer(&after).rc, TWRC_XFERDONE);
+    ASSERT_EQ(after.width, fresh.width);
+    ASSERT_EQ(after.height, fresh.height);
+    int differing = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i) {
+        const Rgb a = after.pixels[i], b = fresh.pixels[i];
+        differing += a.red != b.red || a.green != b.green || a.blue != b.blue;
+    }
+    EXPECT_EQ(differing, 0) << "the same chart at the same settings";
+    EXPECT_EQ(EndTransfer(&count), kSuccess);
+}
+
+}  // namespace
