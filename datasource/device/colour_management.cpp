@@ -155,7 +155,12 @@ int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t l
     }
     if (!gColour.transform || width <= 0 || lines <= 0) return 0;
     size_t size = static_cast<size_t>(lineBytes) * static_cast<size_t>(lines);
+    const size_t before = gColour.translated.size;
     if (!GrowWorkBuffer(&gColour.translated, size)) return 0;
+    // Bytes the system leaves untranslated (Wine takes 16-bit samples for
+    // 8-bit ones and fills half of each line) are copied back as zeros,
+    // never as whatever the heap held.
+    if (gColour.translated.size != before) std::memset(gColour.translated.data, 0, gColour.translated.size);
     // One line a call: Wine's colour management ignores the line strides and
     // would run the padding of each line into the next.
     for (int32_t y = 0; y < lines; ++y) {
