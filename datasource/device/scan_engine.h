@@ -193,6 +193,8 @@ struct BandSource {
 // Writes every pixel of the band to its place after rotation, mirror and
 // flip. Returns 1, or 0 when a file write fails or the formats disagree.
 int PlaceBand(const BandDestination* destination, const BandSource* source);
+// Frees the buffer file strips are built in (kept from strip to strip).
+void ReleasePlacementBuffer();
 
 // Entry i of the 3-3-2 colour cube of palette output and of the palette
 // colour table (red, green, blue).

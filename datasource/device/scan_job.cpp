@@ -353,4 +353,5 @@ void ReleaseScanEngine()
     gJob.active = false;
     ReleaseColourTransform();
     ReleaseRawDumpBuffer();
+    ReleasePlacementBuffer();
 }

@@ -1,6 +1,6 @@
 // The progress window (dialog 1020): created for each transfer, advanced by
 // the scan engine between bands, closed with a short "Finished..." display
-// or at once after Cancel.
+// (when it is shown) or at once after Cancel.
 #include "ui/progress_window.h"
 
 #include "resources/progress_ids.h"
@@ -143,7 +143,8 @@ void CloseProgressWindow(int immediately) {
         gProgress.statusTextId = IDS_PROGRESS_FINISHED;
         RepaintBar(false);
         if (gProgress.bar) UpdateWindow(gProgress.bar);
-        Sleep(kFinishedPause);
+        // A hidden window shows the finished state to nobody.
+        if (IsWindowVisible(dialog)) Sleep(kFinishedPause);
     }
     DestroyWindow(dialog);
     gSource.progressDialog = nullptr;
