@@ -15,8 +15,10 @@ constexpr DWORD kFinishedPause = 100;  // ms the finished state stays visible
 
 ProgressState gProgress = {};
 
+// A hidden bar is not repainted: nobody would see it, and each repaint is
+// a round trip to the window system.
 void RepaintBar(bool erase) {
-    if (!gProgress.bar) return;
+    if (!gProgress.bar || !IsWindowVisible(gProgress.bar)) return;
     InvalidateRect(gProgress.bar, nullptr, erase ? TRUE : FALSE);
 }
 
@@ -166,6 +168,6 @@ int PumpProgressMessages() {
         RouteMessage(progress, &message);
     }
     if (!gSource.progressDialog) return 0;
-    UpdateWindow(gSource.progressDialog);
+    if (IsWindowVisible(gSource.progressDialog)) UpdateWindow(gSource.progressDialog);
     return 1;
 }
