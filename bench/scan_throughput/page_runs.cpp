@@ -370,6 +370,11 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
                 if (batch) {
                     uint64_t privateBytes = 0, workingSet = 0;
                     ProcessMemory(privateBytes, workingSet);
+                    const uint64_t own = strip.capacity() + image.capacity();
+                    privateBytes -= std::min(privateBytes, own);
+                    workingSet -= std::min(workingSet, own);
+                    if (run.pages.size() == 1)
+                        run.privateAfterFirst = privateBytes;
                     run.privatePeak = std::max(run.privatePeak, privateBytes);
                     run.workingSetPeak = std::max(run.workingSetPeak, workingSet);
                 }

@@ -48,8 +48,9 @@ struct CaseRun {
     std::vector<uint8_t> colourPixels; // colour runs: the last page's pixels, packed
     bool batch = false;
     double wallSeconds = 0;
-    uint64_t privatePeak = 0;
+    uint64_t privatePeak = 0;       // less the benchmark's own image buffers
     uint64_t workingSetPeak = 0;
+    uint64_t privateAfterFirst = 0; // after the batch's first page
 };
 
 // The process's private bytes and working set now.

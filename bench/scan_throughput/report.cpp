@@ -145,18 +145,20 @@ void PrintBatchTable(const std::vector<CaseRun>& runs, uint64_t privateAtStart, 
     if (!any)
         return;
     std::printf("\nFeeder batches (pages from the first session's open to the last one's close), beside the\n"
-                "page figure of the run before; memory: the process's largest after a page, above its figure\n"
-                "before the source was loaded (private %.1f MB, working set %.1f MB)\n\n",
+                "page figure of the run before; memory: the process's largest after a page, less the\n"
+                "benchmark's own image buffers, above its figure before the source was loaded (private\n"
+                "%.1f MB, working set %.1f MB); growth: the private bytes' largest over their figure after\n"
+                "the batch's first page\n\n",
                 static_cast<double>(privateAtStart) / 1e6, static_cast<double>(workingSetAtStart) / 1e6);
     std::printf("| case | xfer | pages | sessions | s | pages/s | single page pages/s | batch / single | "
-                "private MB | working set MB | budget MB (image + job buffer + 16) |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "private MB | working set MB | growth MB | budget MB (image + job buffer + 16) |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (size_t i = 0; i < runs.size(); ++i) {
         const CaseRun& run = runs[i];
         if (!run.batch)
             continue;
         if (run.pages.empty()) {
-            std::printf("| %s | %s | failed: %s | | | | | | | | |\n", run.scanCase->name, MechanismName(run.mechanism),
+            std::printf("| %s | %s | failed: %s | | | | | | | | | |\n", run.scanCase->name, MechanismName(run.mechanism),
                         run.error.c_str());
             continue;
         }
@@ -167,11 +169,12 @@ void PrintBatchTable(const std::vector<CaseRun>& runs, uint64_t privateAtStart, 
                 single = 1000.0 / PageMs(other);
         const double rate = run.wallSeconds > 0 ? run.pages.size() / run.wallSeconds : 0;
         const double image = static_cast<double>(run.pages.front().imageBytes) / 1e6;
-        std::printf("| %s | %s | %zu | %d | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f |\n", run.scanCase->name,
+        std::printf("| %s | %s | %zu | %d | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n", run.scanCase->name,
                     MechanismName(run.mechanism), run.pages.size(), run.sessions, run.wallSeconds, rate, single,
                     single > 0 ? rate / single : 0,
                     (static_cast<double>(run.privatePeak) - static_cast<double>(privateAtStart)) / 1e6,
                     (static_cast<double>(run.workingSetPeak) - static_cast<double>(workingSetAtStart)) / 1e6,
+                    (static_cast<double>(run.privatePeak) - static_cast<double>(run.privateAfterFirst)) / 1e6,
                     2 * image + 16.0);
         if (!run.error.empty())
             std::printf("\n%s %s batch stopped: %s\n", run.scanCase->name, MechanismName(run.mechanism),
