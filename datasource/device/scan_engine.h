@@ -84,7 +84,8 @@ constexpr int kScanCancelled = 3;
 constexpr int kScanDeviceFailure = 5;
 constexpr int kScanDone = 6;
 
-// Starts the job: checks the size, allocates the job buffer, prepares and
+// Starts the job: checks the size, takes the job buffer (the one kept from
+// an earlier job when it holds the image, else a new one), prepares and
 // sets up the device and starts the scan. Returns 0, or a failure code with
 // the condition code set (TWCC_LOWMEMORY for memory); a failure leaves no job
 // and the link closed.
@@ -102,9 +103,9 @@ int FillJobBuffer(ScanSession* session);
 // the device) or a failure code (capacity below one line: 1).
 int CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session);
 
-// Ends the job: frees the job buffer, stops the device (abort command when
-// `abort`), unlocks and closes the link, frees the work buffers. Harmless
-// without a job.
+// Ends the job: stops the device (abort command when `abort`), unlocks and
+// closes the link. The job buffer and the work buffers stay for the next
+// job. Harmless without a job.
 void EndScanJob(int abort);
 
 // Whether a job has been started and not ended.
@@ -139,8 +140,8 @@ int ComingScanIsPreview();
 void SetPreviewRunning(int running);
 int PreviewRunning();
 
-// Frees everything the engine keeps between jobs (work buffers, the colour
-// transform); called when the data source is unloaded.
+// Frees everything the engine keeps between jobs (the job buffer, work
+// buffers, the colour transform); called when the data source is unloaded.
 void ReleaseScanEngine();
 
 // ------------------------------------------------------------ band output
