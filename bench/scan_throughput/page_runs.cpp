@@ -331,9 +331,9 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
     std::vector<uint8_t> strip, image;
     double applicationMs = 0;  // the benchmark's own work between the source's calls
     Stopwatch wall;
-    // Each session on the glass gives one page; the feeder gives them all,
-    // except to file transfers: they take one sheet a session when the feeder
-    // was chosen through CAP_FEEDERENABLED, so a new session takes the next.
+    // Each session on the glass gives one page; the feeder gives them all.
+    // A session that ends before the run has its pages is followed by a new
+    // one (the sessions column tells).
     const ScanOptions negotiation = NegotiationFor(options, scanCase, mechanism, options.feeder ? total : 1);
     int page = 0;
     while (page < total && run.error.empty()) {
