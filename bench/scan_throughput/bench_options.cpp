@@ -24,6 +24,8 @@ const char kHelp[] =
     "  --no-stages        no per-stage breakdown (K240_STAGE_TIMES left unset)\n"
     "  --copies N         memcpy repetitions per page for the floor (default 3, median taken)\n"
     "  --json FILE        also write every figure as JSON to FILE\n"
+    "  --batch N          after each run, one feeder batch of N pages (e.g. 20) timed as a whole,\n"
+    "                     with the process's private bytes during it\n"
     "  --help             this text\n"
     "Times are medians over the pages: ms per page is the time spent inside the\n"
     "transfer triplets and MSG_ENDXFER of one page.\n";
@@ -105,8 +107,9 @@ bool ParseBenchOptions(int argc, char** argv, BenchOptions& o, int& exitCode)
             if (!hasValue)
                 return Fail("missing value for", a, exitCode);
             (a[2] == 'd' ? o.dsPath : o.jsonPath) = argv[++i];
-        } else if (!std::strcmp(a, "--pages") || !std::strcmp(a, "--warmup") || !std::strcmp(a, "--copies")) {
-            int* target = a[2] == 'p' ? &o.pages : a[2] == 'w' ? &o.warmup : &o.copies;
+        } else if (!std::strcmp(a, "--pages") || !std::strcmp(a, "--warmup") || !std::strcmp(a, "--copies") ||
+                   !std::strcmp(a, "--batch")) {
+            int* target = a[2] == 'p' ? &o.pages : a[2] == 'w' ? &o.warmup : a[2] == 'c' ? &o.copies : &o.batch;
             if (!hasValue || !ParseCount(argv[++i], a[2] == 'w' ? 0 : 1, *target))
                 return Fail("needs a count (0..1000 for --warmup, else 1..1000):", a, exitCode);
         } else if (!std::strcmp(a, "--case")) {

@@ -29,6 +29,7 @@ struct BenchOptions {
     bool progress = false;                 // CAP_INDICATORS: show the progress window
     int copies = 3;                        // memcpy repetitions per page (median taken)
     std::string jsonPath;                  // also write the figures as JSON here
+    int batch = 0;                         // pages of one feeder batch per run (0: none)
 };
 
 // Parses argv; prints help or an error and returns false when the program

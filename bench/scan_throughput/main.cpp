@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_options.h"
+#include "colour_floor.h"
 #include "page_runs.h"
 #include "report.h"
 #include "twain_client.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     if (options.dsPath.empty())
         options.dsPath = ProgramFolder() + "Veltrac Orvane K240.ds";
 
+    uint64_t privateAtStart = 0, workingSetAtStart = 0;
+    ProcessMemory(privateAtStart, workingSetAtStart);
     TwainClient client;
     if (!client.Start(options.dsPath, "")) {
         std::fprintf(stderr, "scan_throughput: %s\n", client.LastError().c_str());
@@ -68,9 +71,26 @@ int main(int argc, char** argv)
                              runs.back().error.c_str());
                 failed = true;
             }
+            if (options.batch > 0) {
+                std::fprintf(stderr, "scan_throughput: %s %s, batch of %d ...\n", scanCase->name,
+                             MechanismName(mechanism), options.batch);
+                runs.push_back(RunScanCase(client, options, *scanCase, mechanism, true));
+                if (!runs.back().error.empty())
+                    failed = true;
+            }
         }
 
     PrintThroughputTable(runs);
+    PrintBatchTable(runs, privateAtStart, workingSetAtStart);
+    for (CaseRun& run : runs)
+        if (!run.colourPixels.empty()) {
+            // Measured after the runs, so that it does not disturb them.
+            std::printf("\nOne TranslateBitmapBits call over the whole delivered %dx%d colour page, packed: "
+                        "%.1f ms (median of 3)\n",
+                        run.width, run.height, WholePageTranslationMs(run.colourPixels, 3));
+            run.colourPixels.clear();
+            break;
+        }
     if (options.stages)
         PrintStageTables(runs);
     if (!options.jsonPath.empty() && !WriteJson(options.jsonPath, options, machine, runs)) {

@@ -4,6 +4,7 @@
 #include "page_runs.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +69,34 @@ private:
     std::vector<uint8_t> target_;
 };
 
+// The calling thread's CPU time (user and kernel), in ms.
+double ThreadCpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4;
+}
+
+// The time to write `size` bytes to a new file with one call (created,
+// written, closed), as a file transfer's least.
+double OneCallWriteMs(const std::string& path, const uint8_t* bytes, size_t size)
+{
+    Stopwatch watch;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD written = 0;
+    WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(file);
+    const double ms = watch.ElapsedMs();
+    DeleteFileA(path.c_str());
+    return ms;
+}
+
 std::string TempFolder()
 {
     char folder[MAX_PATH];
@@ -103,12 +132,14 @@ bool DibPixels(const uint8_t* dib, size_t size, size_t& offset, size_t& bytes, I
     return offset + bytes <= size;
 }
 
-bool NativePage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, ImageShape& shape, std::string& error)
+bool NativePage(TwainClient& client, MemcpyFloor* floor, PageTiming& page, ImageShape& shape, std::string& error)
 {
     TW_HANDLE dib = nullptr;
+    const double cpu = ThreadCpuMs();
     Stopwatch watch;
     TW_UINT16 rc = client.Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
     page.transferMs = watch.ElapsedMs();
+    page.cpuMs = ThreadCpuMs() - cpu;
     if (rc != TWRC_XFERDONE || !dib) {
         error = Failure(client, "native transfer", rc);
         if (dib)
@@ -119,7 +150,9 @@ bool NativePage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
     size_t offset = 0, size = 0;
     bool ok = bytes && DibPixels(bytes, GlobalSize(dib), offset, size, shape);
     if (ok) {
-        floor.Time(bytes + offset, size, page);
+        if (floor)
+            floor->Time(bytes + offset, size, page);
+        page.imageBytes = size;
     } else {
         error = "the source delivered a DIB too small for its header";
     }
@@ -128,7 +161,9 @@ bool NativePage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
     return ok;
 }
 
-bool MemoryPage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, ImageShape& shape, std::string& error)
+// `strip` and `image`: the application's buffers, kept from page to page.
+bool MemoryPage(TwainClient& client, MemcpyFloor* floor, PageTiming& page, ImageShape& shape, std::string& error,
+                std::vector<uint8_t>& strip, std::vector<uint8_t>& image)
 {
     TW_IMAGEINFO info{};
     TW_SETUPMEMXFER setup{};
@@ -140,8 +175,8 @@ bool MemoryPage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
         return false;
     }
     shape = {static_cast<int>(info.ImageWidth), static_cast<int>(info.ImageLength), info.BitsPerPixel};
-    std::vector<uint8_t> strip(std::max<TW_UINT32>(setup.Preferred, setup.MinBufSize));
-    std::vector<uint8_t> image;
+    strip.resize(std::max<TW_UINT32>(setup.Preferred, setup.MinBufSize));
+    image.clear();
     for (;;) {
         TW_IMAGEMEMXFER xfer{};
         xfer.Compression = TWON_DONTCARE16;
@@ -149,9 +184,11 @@ bool MemoryPage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
         xfer.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
         xfer.Memory.Length = static_cast<TW_UINT32>(strip.size());
         xfer.Memory.TheMem = strip.data();
+        const double cpu = ThreadCpuMs();
         Stopwatch watch;
         rc = client.Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
         page.transferMs += watch.ElapsedMs();
+        page.cpuMs += ThreadCpuMs() - cpu;
         if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
             error = Failure(client, "memory transfer", rc);
             return false;
@@ -160,6 +197,7 @@ bool MemoryPage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
         const size_t rowBytes = xfer.BytesPerRow;
         if (image.empty())
             image.resize(rowBytes * static_cast<size_t>(shape.height));
+
         const size_t at = static_cast<size_t>(xfer.YOffset) * rowBytes;
         const size_t bytes = std::min<size_t>(static_cast<size_t>(xfer.Rows) * rowBytes, strip.size());
         if (at + bytes <= image.size())
@@ -167,11 +205,13 @@ bool MemoryPage(TwainClient& client, MemcpyFloor& floor, PageTiming& page, Image
         if (rc == TWRC_XFERDONE)
             break;
     }
-    floor.Time(image.data(), image.size(), page);
+    if (floor)
+        floor->Time(image.data(), image.size(), page);
+    page.imageBytes = image.size();
     return true;
 }
 
-bool FilePage(TwainClient& client, MemcpyFloor& floor, const std::string& path, PageTiming& page, ImageShape& shape,
+bool FilePage(TwainClient& client, MemcpyFloor* floor, const std::string& path, PageTiming& page, ImageShape& shape,
               std::string& error)
 {
     TW_SETUPFILEXFER setup{};
@@ -182,9 +222,11 @@ bool FilePage(TwainClient& client, MemcpyFloor& floor, const std::string& path, 
         error = Failure(client, "DAT_SETUPFILEXFER", rc);
         return false;
     }
+    const double cpu = ThreadCpuMs();
     Stopwatch watch;
     rc = client.Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
     page.transferMs = watch.ElapsedMs();
+    page.cpuMs = ThreadCpuMs() - cpu;
     if (rc != TWRC_XFERDONE) {
         error = Failure(client, "file transfer", rc);
         return false;
@@ -200,7 +242,11 @@ bool FilePage(TwainClient& client, MemcpyFloor& floor, const std::string& path, 
         error = "the source's file cannot be read back: " + path;
         return false;
     }
-    floor.Time(file.data() + sizeof(BITMAPFILEHEADER) + offset, size, page);
+    if (floor) {
+        floor->Time(file.data() + sizeof(BITMAPFILEHEADER) + offset, size, page);
+        page.writeMs = OneCallWriteMs(path + ".copy", file.data(), file.size());
+    }
+    page.imageBytes = size;
     return true;
 }
 
@@ -246,12 +292,30 @@ ScanOptions NegotiationFor(const BenchOptions& options, const ScanCase& scanCase
 
 }  // namespace
 
-CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const ScanCase& scanCase, Mechanism mechanism)
+void ProcessMemory(uint64_t& privateBytes, uint64_t& workingSet)
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    privateBytes = workingSet = 0;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters))
+        return;
+    // Wine leaves PrivateUsage 0 and counts the committed private bytes
+    // in PagefileUsage.
+    privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    workingSet = counters.WorkingSetSize;
+}
+
+CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const ScanCase& scanCase, Mechanism mechanism,
+                    bool batch)
 {
     CaseRun run;
     run.scanCase = &scanCase;
     run.mechanism = mechanism;
-    const int total = options.warmup + options.pages;
+    run.batch = batch;
+    const int warmup = batch ? 0 : options.warmup;
+    const int total = batch ? options.batch : options.warmup + options.pages;
+    const bool stages = options.stages && !batch;
     const std::string folder = TempFolder();
     const std::string stageFile = folder + "scan_throughput_stages.txt";
     const std::string imageFile = folder + "scan_throughput_page.bmp";
@@ -260,12 +324,16 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
         return run;
     }
     DeleteFileA(stageFile.c_str());
-    SetEnvironmentVariableA("K240_STAGE_TIMES", options.stages ? stageFile.c_str() : nullptr);
+    SetEnvironmentVariableA("K240_STAGE_TIMES", stages ? stageFile.c_str() : nullptr);
 
-    MemcpyFloor floor(options.copies);
-    // Each session on the glass gives one page; the feeder gives them all,
-    // except to file transfers: they take one sheet a session when the feeder
-    // was chosen through CAP_FEEDERENABLED, so a new session takes the next.
+    MemcpyFloor copies(options.copies);
+    MemcpyFloor* floor = batch ? nullptr : &copies;
+    std::vector<uint8_t> strip, image;
+    double applicationMs = 0;  // the benchmark's own work between the source's calls
+    Stopwatch wall;
+    // Each session on the glass gives one page; the feeder gives them all.
+    // A session that ends before the run has its pages is followed by a new
+    // one (the sessions column tells).
     const ScanOptions negotiation = NegotiationFor(options, scanCase, mechanism, options.feeder ? total : 1);
     int page = 0;
     while (page < total && run.error.empty()) {
@@ -284,9 +352,12 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
         while (more && page < total) {
             PageTiming timing;
             ImageShape shape;
-            bool ok = mechanism == Mechanism::Native   ? NativePage(client, floor, timing, shape, run.error)
-                      : mechanism == Mechanism::Memory ? MemoryPage(client, floor, timing, shape, run.error)
-                                                       : FilePage(client, floor, imageFile, timing, shape, run.error);
+            Stopwatch pageWatch;
+            bool ok = mechanism == Mechanism::Native ? NativePage(client, floor, timing, shape, run.error)
+                      : mechanism == Mechanism::Memory
+                          ? MemoryPage(client, floor, timing, shape, run.error, strip, image)
+                          : FilePage(client, floor, imageFile, timing, shape, run.error);
+            applicationMs += pageWatch.ElapsedMs() - timing.transferMs;
             TW_PENDINGXFERS pending{};
             Stopwatch watch;
             TW_UINT16 rc = client.Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
@@ -294,8 +365,19 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
             if (ok && rc != TWRC_SUCCESS)
                 run.error = Failure(client, "MSG_ENDXFER", rc);
             if (ok && rc == TWRC_SUCCESS) {
-                if (page >= options.warmup)
+                if (page >= warmup)
                     run.pages.push_back(timing);
+                if (batch) {
+                    uint64_t privateBytes = 0, workingSet = 0;
+                    ProcessMemory(privateBytes, workingSet);
+                    const uint64_t own = strip.capacity() + image.capacity();
+                    privateBytes -= std::min(privateBytes, own);
+                    workingSet -= std::min(workingSet, own);
+                    if (run.pages.size() == 1)
+                        run.privateAfterFirst = privateBytes;
+                    run.privatePeak = std::max(run.privatePeak, privateBytes);
+                    run.workingSetPeak = std::max(run.workingSetPeak, workingSet);
+                }
                 run.width = shape.width;
                 run.height = shape.height;
                 run.bitsPerPixel = shape.bitsPerPixel;
@@ -313,12 +395,20 @@ CaseRun RunScanCase(TwainClient& client, const BenchOptions& options, const Scan
         if (run.error.empty() && page == firstPage)
             run.error = "a session delivered no page";
     }
+    run.wallSeconds = (wall.ElapsedMs() - applicationMs) / 1000.0;
+    if (!batch && mechanism == Mechanism::Memory && run.bitsPerPixel == 24 && !image.empty()) {
+        const size_t rowBytes = image.size() / static_cast<size_t>(run.height);
+        const size_t pixelBytes = static_cast<size_t>(run.width) * 3;
+        run.colourPixels.resize(pixelBytes * static_cast<size_t>(run.height));
+        for (int y = 0; y < run.height; ++y)
+            std::memcpy(run.colourPixels.data() + pixelBytes * y, image.data() + rowBytes * y, pixelBytes);
+    }
     SetEnvironmentVariableA("K240_STAGE_TIMES", nullptr);
 
-    if (options.stages) {
+    if (stages) {
         std::vector<StageRecord> records = ReadStageRecords(stageFile);
         if (records.size() == static_cast<size_t>(page))
-            run.stages.assign(records.begin() + std::min(page, options.warmup), records.end());
+            run.stages.assign(records.begin() + std::min(page, warmup), records.end());
         else
             run.note = "the source wrote " + std::to_string(records.size()) + " stage records for " +
                        std::to_string(page) + " pages: no breakdown";

@@ -1,6 +1,7 @@
 // Tables and JSON of the benchmark's figures.
 #include "report.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "median.h"
@@ -19,6 +20,29 @@ double PageMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p)
 double TransferMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p) { return p.transferMs; }); }
 double EndMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p) { return p.endMs; }); }
 double MemcpyMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p) { return p.memcpyMs; }); }
+double CpuMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p) { return p.cpuMs; }); }
+double WriteMs(const CaseRun& run) { return MedianOf(run, [](const PageTiming& p) { return p.writeMs; }); }
+
+// The mechanism's floor and each page's multiple of it (medians).
+double FloorMs(const CaseRun& run)
+{
+    std::vector<double> values;
+    for (const PageTiming& page : run.pages)
+        values.push_back(page.FloorMs(run.mechanism));
+    return Median(values);
+}
+
+double TimesFloor(const CaseRun& run)
+{
+    std::vector<double> values;
+    for (const PageTiming& page : run.pages) {
+        const double floor = page.FloorMs(run.mechanism);
+        if (floor > 0)
+            values.push_back(page.PageMs() / floor);
+    }
+    return Median(values);
+}
+
 double FreshMemcpyMs(const CaseRun& run)
 {
     return MedianOf(run, [](const PageTiming& p) { return p.freshMemcpyMs; });
@@ -74,23 +98,34 @@ std::string Escaped(const std::string& text)
 
 void PrintThroughputTable(const std::vector<CaseRun>& runs)
 {
-    std::printf("| case | xfer | image | MB | ms/page | pages/s | transfer ms | end ms | memcpy ms | ratio | "
-                "memcpy to new block ms |\n");
-    std::printf("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| case | xfer | image | MB | ms/page | cpu ms/page | pages/s | transfer ms | end ms | memcpy ms | "
+                "ratio | memcpy to new block ms | file write ms | floor ms | x floor |\n");
+    std::printf("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const CaseRun& run : runs) {
+        if (run.batch)
+            continue;
         if (run.pages.empty()) {
-            std::printf("| %s | %s | - | - | failed: %s | | | | | | |\n", run.scanCase->name,
+            std::printf("| %s | %s | - | - | failed: %s | | | | | | | | | | |\n", run.scanCase->name,
                         MechanismName(run.mechanism), run.error.c_str());
             continue;
         }
         const double page = PageMs(run);
         const double floor = MemcpyMs(run);
-        std::printf("| %s | %s | %dx%dx%d | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.0f | %.1f |\n",
+        char write[24] = "-";
+        if (run.mechanism == Mechanism::File)
+            std::snprintf(write, sizeof write, "%.1f", WriteMs(run));
+        std::printf("| %s | %s | %dx%dx%d | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.0f | %.1f | %s | %.1f | "
+                    "%.1f |\n",
                     run.scanCase->name, MechanismName(run.mechanism), run.width, run.height, run.bitsPerPixel,
-                    static_cast<double>(run.pages.front().imageBytes) / 1e6, page, page > 0 ? 1000.0 / page : 0,
-                    TransferMs(run), EndMs(run), floor, floor > 0 ? page / floor : 0, FreshMemcpyMs(run));
+                    static_cast<double>(run.pages.front().imageBytes) / 1e6, page, CpuMs(run),
+                    page > 0 ? 1000.0 / page : 0, TransferMs(run), EndMs(run), floor, floor > 0 ? page / floor : 0,
+                    FreshMemcpyMs(run),
+                    write,
+                    FloorMs(run), TimesFloor(run));
     }
     for (const CaseRun& run : runs) {
+        if (run.batch)
+            continue;
         if (run.sessions > 1 && !run.pages.empty())
             std::printf("\n%s %s: %zu timed pages (+warm-up) took %d source sessions\n", run.scanCase->name,
                         MechanismName(run.mechanism), run.pages.size(), run.sessions);
@@ -102,12 +137,57 @@ void PrintThroughputTable(const std::vector<CaseRun>& runs)
     }
 }
 
+void PrintBatchTable(const std::vector<CaseRun>& runs, uint64_t privateAtStart, uint64_t workingSetAtStart)
+{
+    bool any = false;
+    for (const CaseRun& run : runs)
+        any = any || run.batch;
+    if (!any)
+        return;
+    std::printf("\nFeeder batches (pages from the first session's open to the last one's close), beside the\n"
+                "page figure of the run before; memory: the process's largest after a page, less the\n"
+                "benchmark's own image buffers, above its figure before the source was loaded (private\n"
+                "%.1f MB, working set %.1f MB); growth: the private bytes' largest over their figure after\n"
+                "the batch's first page\n\n",
+                static_cast<double>(privateAtStart) / 1e6, static_cast<double>(workingSetAtStart) / 1e6);
+    std::printf("| case | xfer | pages | sessions | s | pages/s | single page pages/s | batch / single | "
+                "private MB | working set MB | growth MB | budget MB (image + job buffer + 16) |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const CaseRun& run = runs[i];
+        if (!run.batch)
+            continue;
+        if (run.pages.empty()) {
+            std::printf("| %s | %s | failed: %s | | | | | | | | | |\n", run.scanCase->name, MechanismName(run.mechanism),
+                        run.error.c_str());
+            continue;
+        }
+        double single = 0;
+        for (const CaseRun& other : runs)
+            if (!other.batch && other.scanCase == run.scanCase && other.mechanism == run.mechanism &&
+                !other.pages.empty())
+                single = 1000.0 / PageMs(other);
+        const double rate = run.wallSeconds > 0 ? run.pages.size() / run.wallSeconds : 0;
+        const double image = static_cast<double>(run.pages.front().imageBytes) / 1e6;
+        std::printf("| %s | %s | %zu | %d | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n", run.scanCase->name,
+                    MechanismName(run.mechanism), run.pages.size(), run.sessions, run.wallSeconds, rate, single,
+                    single > 0 ? rate / single : 0,
+                    (static_cast<double>(run.privatePeak) - static_cast<double>(privateAtStart)) / 1e6,
+                    (static_cast<double>(run.workingSetPeak) - static_cast<double>(workingSetAtStart)) / 1e6,
+                    (static_cast<double>(run.privatePeak) - static_cast<double>(run.privateAfterFirst)) / 1e6,
+                    2 * image + 16.0);
+        if (!run.error.empty())
+            std::printf("\n%s %s batch stopped: %s\n", run.scanCase->name, MechanismName(run.mechanism),
+                        run.error.c_str());
+    }
+}
+
 void PrintStageTables(const std::vector<CaseRun>& runs)
 {
     // Runs grouped by case, in the order they ran.
     std::vector<std::vector<const CaseRun*>> groups;
     for (const CaseRun& run : runs) {
-        if (run.stages.empty())
+        if (run.stages.empty() || run.batch)
             continue;
         if (groups.empty() || groups.back().front()->scanCase != run.scanCase)
             groups.emplace_back();
@@ -168,15 +248,19 @@ bool WriteJson(const std::string& path, const BenchOptions& options, const std::
         std::fprintf(out,
                      "     \"median_ms_per_page\": %.3f, \"median_transfer_ms\": %.3f, \"median_end_ms\": %.3f, "
                      "\"median_memcpy_ms\": %.3f, \"median_memcpy_new_block_ms\": %.3f, \"sessions\": %d,\n"
+                     "     \"batch\": %s, \"wall_s\": %.3f, \"private_peak\": %llu, \"working_set_peak\": %llu,\n"
+                     "     \"median_cpu_ms\": %.3f, \"median_floor_ms\": %.3f, \"median_times_floor\": %.3f,\n"
                      "     \"pages\": [",
-                     PageMs(run), TransferMs(run), EndMs(run), MemcpyMs(run), FreshMemcpyMs(run), run.sessions);
+                     PageMs(run), TransferMs(run), EndMs(run), MemcpyMs(run), FreshMemcpyMs(run), run.sessions,
+                     run.batch ? "true" : "false", run.wallSeconds, static_cast<unsigned long long>(run.privatePeak),
+                     static_cast<unsigned long long>(run.workingSetPeak), CpuMs(run), FloorMs(run), TimesFloor(run));
         for (size_t p = 0; p < run.pages.size(); ++p) {
             const PageTiming& page = run.pages[p];
             std::fprintf(out,
-                         "%s{\"transfer_ms\": %.3f, \"end_ms\": %.3f, \"memcpy_ms\": %.3f, "
-                         "\"memcpy_new_block_ms\": %.3f, \"bytes\": %llu}",
-                         p ? ", " : "", page.transferMs, page.endMs, page.memcpyMs, page.freshMemcpyMs,
-                         static_cast<unsigned long long>(page.imageBytes));
+                         "%s{\"transfer_ms\": %.3f, \"end_ms\": %.3f, \"cpu_ms\": %.3f, \"memcpy_ms\": %.3f, "
+                         "\"memcpy_new_block_ms\": %.3f, \"file_write_ms\": %.3f, \"floor_ms\": %.3f, \"bytes\": %llu}",
+                         p ? ", " : "", page.transferMs, page.endMs, page.cpuMs, page.memcpyMs, page.freshMemcpyMs,
+                         page.writeMs, page.FloorMs(run.mechanism), static_cast<unsigned long long>(page.imageBytes));
         }
         std::fprintf(out, "],\n     \"median_stage_ms\": {");
         const auto medians = StageMedians(run);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/scan_engine.h"
+#include "device/scan_job_state.h"
 #include "device/stage_times.h"
 
 namespace {
@@ -154,9 +155,65 @@ bool RowsStayRows(const BandDestination* d)
     return d->rotation != 1 && d->rotation != 2;
 }
 
+// A strip's rows in file order, kept from strip to strip and page to page.
+WorkBuffer gFileStrip;
+
+// Builds output row `Y` of source line `in` (line y) into `row`, whose
+// bytes beyond the row's pixels stay zero.
+void BuildFileRow(const BandDestination* d, const BandSource* s, const Placement& placement, PaletteMapper* palette,
+                  const uint8_t* in, int32_t y, uint8_t* row, size_t rowBytes)
+{
+    std::memset(row, 0, rowBytes);
+    if (!d->paletteOutput && d->rotation == 0 && !d->mirror && s->width == d->width) {
+        const size_t pixelBits = static_cast<size_t>(s->width) * static_cast<size_t>(s->bitsPerPixel);
+        std::memcpy(row, in, pixelBits / 8);
+        // The bits of a part byte beyond the last pixel stay zero.
+        if (pixelBits % 8) row[pixelBits / 8] = static_cast<uint8_t>(in[pixelBits / 8] & (0xFF00 >> (pixelBits % 8)));
+        return;
+    }
+    for (int32_t x = 0; x < s->width; ++x) {
+        int32_t X, Y;
+        placement.Place(x, y, &X, &Y);
+        if (X >= 0 && X < d->width) CopyPixel(in, x, row, X, s->bitsPerPixel, d->bitsPerPixel, palette);
+    }
+}
+
+// The rows of a band land on consecutive file rows (one way or the other)
+// when none falls outside the image: they go out with one write. Returns
+// -1 when the band does not fit that way.
+int PlaceStripInFile(const BandDestination* d, const BandSource* s, const Placement& placement,
+                     PaletteMapper* palette)
+{
+    if (s->lineCount <= 0) return 1;
+    int32_t X, firstY, lastY;
+    placement.Place(0, s->firstLine, &X, &firstY);
+    placement.Place(0, s->firstLine + s->lineCount - 1, &X, &lastY);
+    const int32_t span = lastY > firstY ? lastY - firstY : firstY - lastY;
+    if (firstY < 0 || firstY >= d->height || lastY < 0 || lastY >= d->height || span != s->lineCount - 1) return -1;
+    const size_t rowBytes = (static_cast<size_t>(d->width) * d->bitsPerPixel + 7) / 8;
+    if (rowBytes > d->lineBytes) return -1;
+    const size_t size = static_cast<size_t>(s->lineCount) * d->lineBytes;
+    if (size > 0xFFFFFFFFu || !GrowWorkBuffer(&gFileStrip, size)) return -1;
+    // The file's rows run bottom-up: the lowest output row is the last.
+    const int32_t bottomY = firstY > lastY ? firstY : lastY;
+    for (int32_t i = 0; i < s->lineCount; ++i) {
+        const int32_t y = s->firstLine + i;
+        int32_t Y;
+        placement.Place(0, y, &X, &Y);
+        uint8_t* row = gFileStrip.data + static_cast<size_t>(bottomY - Y) * d->lineBytes;
+        BuildFileRow(d, s, placement, palette, s->lines + static_cast<size_t>(i) * s->lineBytes, y, row,
+                     d->lineBytes);
+    }
+    DWORD written = 0;
+    return FileAt(d->file, FileRowOffset(d, bottomY)) &&
+           WriteFile(d->file, gFileStrip.data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+}
+
 int PlaceRowsInFile(const BandDestination* d, const BandSource* s, const Placement& placement,
                     PaletteMapper* palette)
 {
+    const int placed = PlaceStripInFile(d, s, placement, palette);
+    if (placed >= 0) return placed;
     const size_t rowBytes = (static_cast<size_t>(d->width) * d->bitsPerPixel + 7) / 8;
     uint8_t* row = static_cast<uint8_t*>(std::malloc(rowBytes > 0 ? rowBytes : 1));
     if (!row) return 0;
@@ -167,11 +224,7 @@ int PlaceRowsInFile(const BandDestination* d, const BandSource* s, const Placeme
         int32_t X, Y;
         placement.Place(0, y, &X, &Y);
         if (Y < 0 || Y >= d->height) continue;
-        std::memset(row, 0, rowBytes);
-        for (int32_t x = 0; x < s->width; ++x) {
-            placement.Place(x, y, &X, &Y);
-            if (X >= 0 && X < d->width) CopyPixel(in, x, row, X, s->bitsPerPixel, d->bitsPerPixel, palette);
-        }
+        BuildFileRow(d, s, placement, palette, in, y, row, rowBytes);
         DWORD written = 0;
         ok = FileAt(d->file, FileRowOffset(d, Y)) &&
              WriteFile(d->file, row, static_cast<DWORD>(rowBytes), &written, nullptr) && written == rowBytes;
@@ -216,6 +269,11 @@ void PaletteCubeEntry(int index, uint8_t* red, uint8_t* green, uint8_t* blue)
     *red = static_cast<uint8_t>(MulDiv(index >> 5, 3643, 100));
     *green = static_cast<uint8_t>(MulDiv((index >> 2) & 7, 3643, 100));
     *blue = static_cast<uint8_t>((index & 3) * 85);
+}
+
+void ReleasePlacementBuffer()
+{
+    FreeWorkBuffer(&gFileStrip);
 }
 
 int PlaceBand(const BandDestination* d, const BandSource* s)

@@ -20,6 +20,7 @@ struct ColourTransform {
     HPROFILE target;
     HTRANSFORM transform;
     WorkBuffer translated;
+    WorkBuffer packed;  // a padded band's pixels without the padding
 };
 
 ColourTransform gColour;
@@ -125,6 +126,7 @@ void ReleaseColourTransform()
     gColour.transform = nullptr;
     gColour.target = nullptr;
     FreeWorkBuffer(&gColour.translated);
+    FreeWorkBuffer(&gColour.packed);
 }
 
 bool ColourTransformReady()
@@ -132,30 +134,38 @@ bool ColourTransformReady()
     return gColour.transform != nullptr;
 }
 
-int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode)
+namespace {
+
+bool FormatOf(int16_t deviceMode, BMFORMAT* format, size_t* pixelBytes)
 {
-    StageTimer timer(ScanStage::ColourManagement);
-    BMFORMAT format;
-    size_t pixelBytes;
     switch (deviceMode) {
     case kDeviceModeColor:
-        format = BM_RGBTRIPLETS;
-        pixelBytes = 3;
-        break;
+        *format = BM_RGBTRIPLETS;
+        *pixelBytes = 3;
+        return true;
     case kDeviceModeColor48:
-        format = BM_16b_RGB;
-        pixelBytes = 6;
-        break;
+        *format = BM_16b_RGB;
+        *pixelBytes = 6;
+        return true;
     case kDeviceModeGray16:
-        format = kFormat16bGray;
-        pixelBytes = 2;
-        break;
+        *format = kFormat16bGray;
+        *pixelBytes = 2;
+        return true;
     default:
-        return 0;
+        return false;
     }
-    if (!gColour.transform || width <= 0 || lines <= 0) return 0;
+}
+
+int TranslateLines(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, BMFORMAT format,
+                   size_t pixelBytes)
+{
     size_t size = static_cast<size_t>(lineBytes) * static_cast<size_t>(lines);
+    const size_t before = gColour.translated.size;
     if (!GrowWorkBuffer(&gColour.translated, size)) return 0;
+    // Bytes the system leaves untranslated (Wine takes 16-bit samples for
+    // 8-bit ones and fills half of each line) are copied back as zeros,
+    // never as whatever the heap held.
+    if (gColour.translated.size != before) std::memset(gColour.translated.data, 0, gColour.translated.size);
     // One line a call: Wine's colour management ignores the line strides and
     // would run the padding of each line into the next.
     for (int32_t y = 0; y < lines; ++y) {
@@ -171,4 +181,61 @@ int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t l
         std::memcpy(band + static_cast<size_t>(y) * lineBytes,
                     gColour.translated.data + static_cast<size_t>(y) * lineBytes, pixels);
     return 1;
+}
+
+// The whole band in one call: its pixels packed without padding and passed
+// as one row, a layout every implementation reads alike (Wine ignores the
+// strides). Returns -1 when the scratch memory cannot be had.
+int TranslatePacked(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t size = rowBytes * static_cast<size_t>(lines);
+    if (size > 0xFFFFFFFFu) return -1;
+    const bool padded = rowBytes != lineBytes;
+    if ((padded && !GrowWorkBuffer(&gColour.packed, size)) || !GrowWorkBuffer(&gColour.translated, size)) return -1;
+    const uint8_t* in = band;
+    if (padded) {
+        for (int32_t y = 0; y < lines; ++y)
+            std::memcpy(gColour.packed.data + static_cast<size_t>(y) * rowBytes,
+                        band + static_cast<size_t>(y) * lineBytes, rowBytes);
+        in = gColour.packed.data;
+    }
+    if (!TranslateBitmapBits(gColour.transform, const_cast<uint8_t*>(in), BM_RGBTRIPLETS,
+                             static_cast<DWORD>(width) * static_cast<DWORD>(lines), 1, static_cast<DWORD>(size),
+                             gColour.translated.data, BM_RGBTRIPLETS, static_cast<DWORD>(size), nullptr, 0))
+        return 0;
+    if (!padded) {
+        std::memcpy(band, gColour.translated.data, size);
+        return 1;
+    }
+    for (int32_t y = 0; y < lines; ++y)
+        std::memcpy(band + static_cast<size_t>(y) * lineBytes,
+                    gColour.translated.data + static_cast<size_t>(y) * rowBytes, rowBytes);
+    return 1;
+}
+
+}  // namespace
+
+int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode)
+{
+    StageTimer timer(ScanStage::ColourManagement);
+    BMFORMAT format;
+    size_t pixelBytes;
+    if (!FormatOf(deviceMode, &format, &pixelBytes)) return 0;
+    if (!gColour.transform || width <= 0 || lines <= 0) return 0;
+    // 16-bit samples keep going line by line: Wine takes them for 8-bit
+    // ones, and a band in one call would mix its lines.
+    if (format == BM_RGBTRIPLETS && static_cast<uint64_t>(width) * static_cast<uint64_t>(lines) <= 0xFFFFFFFFu) {
+        const int packed = TranslatePacked(band, width, lines, lineBytes);
+        if (packed >= 0) return packed;
+    }
+    return TranslateLines(band, width, lines, lineBytes, format, pixelBytes);
+}
+
+int TranslateBandColoursByLine(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode)
+{
+    BMFORMAT format;
+    size_t pixelBytes;
+    if (!FormatOf(deviceMode, &format, &pixelBytes) || !gColour.transform || width <= 0 || lines <= 0) return 0;
+    return TranslateLines(band, width, lines, lineBytes, format, pixelBytes);
 }

@@ -20,5 +20,8 @@ bool ColourTransformReady();
 // (0x4005) or 16-bit grey (0x4002); other modes are left alone. The band is
 // changed only when the translation succeeds. Returns 1 when translated.
 int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode);
+// The same one line a call (what 16-bit samples always take): the reference
+// the band at once is held to.
+int TranslateBandColoursByLine(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode);
 
 #endif  // K240_DEVICE_COLOUR_MANAGEMENT_H

@@ -90,7 +90,8 @@ enum class ScanResult {
     Done,           // the image is complete
 };
 
-// Starts the job: checks the size, allocates the job buffer, prepares and
+// Starts the job: checks the size, takes the job buffer (the one kept from
+// an earlier job when it holds the image, else a new one), prepares and
 // sets up the device and starts the scan. Returns Ok or why not; a failure
 // leaves no job and the link closed.
 ScanResult StartScanJob(const ScanRequest* request, int rotation);
@@ -107,9 +108,9 @@ ScanResult FillJobBuffer(ScanSession* session);
 // the device) or a failure (capacity below one line: Failed).
 ScanResult CopyOutLines(uint8_t* destination, POINT* origin, SIZE* size, uint32_t capacity, ScanSession* session);
 
-// Ends the job: frees the job buffer, stops the device (abort command when
-// `abort`), unlocks and closes the link, frees the work buffers. Harmless
-// without a job.
+// Ends the job: stops the device (abort command when `abort`), unlocks and
+// closes the link. The job buffer and the work buffers stay for the next
+// job. Harmless without a job.
 void EndScanJob(int abort);
 
 // Whether a job has been started and not ended.
@@ -148,8 +149,8 @@ int ComingScanIsPreview();
 void SetPreviewRunning(int running);
 int PreviewRunning();
 
-// Frees everything the engine keeps between jobs (work buffers, the colour
-// transform); called when the data source is unloaded.
+// Frees everything the engine keeps between jobs (the job buffer, work
+// buffers, the colour transform); called when the data source is unloaded.
 void ReleaseScanEngine();
 
 // ------------------------------------------------------------ band output
@@ -202,6 +203,8 @@ struct BandSource {
 // Writes every pixel of the band to its place after rotation, mirror and
 // flip. Returns 1, or 0 when a file write fails or the formats disagree.
 int PlaceBand(const BandDestination* destination, const BandSource* source);
+// Frees the buffer file strips are built in (kept from strip to strip).
+void ReleasePlacementBuffer();
 
 // Entry i of the 3-3-2 colour cube of palette output and of the palette
 // colour table (red, green, blue).

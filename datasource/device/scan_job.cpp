@@ -55,6 +55,18 @@ HGLOBAL AllocateJobBuffer(int32_t lines, uint32_t lineBytes, int32_t* allocatedL
     return nullptr;
 }
 
+// Keeps the job buffer of an earlier job when it holds the whole new image:
+// under Wine a new block's pages cost far more to touch first than the
+// page's own processing.
+bool ReuseJobBuffer(int32_t lines, uint32_t lineBytes, int32_t* reusedLines)
+{
+    if (!gJob.jobBuffer) return false;
+    const uint64_t needed = static_cast<uint64_t>(lines) * lineBytes;
+    if (needed == 0 || needed >= kLargestJobBuffer || GlobalSize(gJob.jobBuffer) < needed) return false;
+    *reusedLines = lines;
+    return true;
+}
+
 void FreeJobBuffer()
 {
     if (gJob.jobBuffer) GlobalFree(gJob.jobBuffer);
@@ -118,8 +130,8 @@ ScanResult StartScanJob(const ScanRequest* request, int rotation)
 {
     BeginStageTimes(request->deviceMode, request->imageWidth, request->imageLength);
     StageTimer timer(ScanStage::JobStart);
-    // A job of an earlier page that was complete but not ended.
-    FreeJobBuffer();
+    // A job of an earlier page that was complete but not ended; its
+    // buffer may serve this one.
     gJob.active = false;
     ClearDeviceCancelledScan();
     if (request->imageWidth > kMaxScanPixels || request->imageLength > kMaxScanPixels || request->imageWidth <= 0 ||
@@ -144,7 +156,10 @@ ScanResult StartScanJob(const ScanRequest* request, int rotation)
     gJob.toneTable = request->toneTable;
     gJob.paperSource = request->paperSource;
 
-    gJob.jobBuffer = AllocateJobBuffer(gJob.length, gJob.lineBytes, &gJob.bufferLines);
+    if (!ReuseJobBuffer(gJob.length, gJob.lineBytes, &gJob.bufferLines)) {
+        FreeJobBuffer();
+        gJob.jobBuffer = AllocateJobBuffer(gJob.length, gJob.lineBytes, &gJob.bufferLines);
+    }
     if (!gJob.jobBuffer) return ScanResult::LowMemory;
     int32_t perRead = static_cast<int32_t>(EngineBandBudget() / static_cast<uint32_t>(gJob.width));
     if (perRead < kFewestLinesPerRead) perRead = kFewestLinesPerRead;
@@ -233,10 +248,9 @@ void EndScanJob(int abort)
 {
     {
         StageTimer timer(ScanStage::JobEnd);
-        FreeJobBuffer();
+        // The job buffer and the work buffers stay for the next job (the
+        // next page, the next session); ReleaseScanEngine frees them.
         AbortScan(abort);
-        FreeWorkBuffer(&gJob.deviceLines);
-        FreeWorkBuffer(&gJob.work);
         gJob.active = false;
     }
     FinishStageTimes();
@@ -316,4 +330,5 @@ void ReleaseScanEngine()
     gJob.active = false;
     ReleaseColourTransform();
     ReleaseRawDumpBuffer();
+    ReleasePlacementBuffer();
 }

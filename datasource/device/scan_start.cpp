@@ -142,6 +142,9 @@ ScanResult StartScan(const ScanRequest* request)
 
     uint32_t deviceBuffer = EngineBandBudget();
     if (deviceBuffer < DeviceLineBytes()) deviceBuffer = DeviceLineBytes();
+    // Kept from job to job; the reads are cut to its size, so it is exactly
+    // the device buffer's.
+    if (job.deviceLines.size != deviceBuffer) FreeWorkBuffer(&job.deviceLines);
     if (!GrowWorkBuffer(&job.deviceLines, deviceBuffer)) return ScanResult::DeviceFailure;
 
     job.outputWidth = job.width;

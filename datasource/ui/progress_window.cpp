@@ -1,6 +1,6 @@
 // The progress window (dialog 1020): created for each transfer, advanced by
 // the scan engine between bands, closed with a short "Finished..." display
-// or at once after Cancel.
+// (when it is shown) or at once after Cancel.
 #include "ui/progress_window.h"
 
 #include "resources/progress_ids.h"
@@ -20,8 +20,10 @@ int gVisible = 0;
 HWND gScanDialog = nullptr;   // owners handed in by the session
 HWND gApplicationWindow = nullptr;
 
+// A hidden bar is not repainted: nobody would see it, and each repaint is
+// a round trip to the window system.
 void RepaintBar(bool erase) {
-    if (!gProgress.bar) return;
+    if (!gProgress.bar || !IsWindowVisible(gProgress.bar)) return;
     InvalidateRect(gProgress.bar, nullptr, erase ? TRUE : FALSE);
 }
 
@@ -155,7 +157,8 @@ void CloseProgressWindow(int immediately) {
         gProgress.statusTextId = IDS_PROGRESS_FINISHED;
         RepaintBar(false);
         if (gProgress.bar) UpdateWindow(gProgress.bar);
-        Sleep(kFinishedPause);
+        // A hidden window shows the finished state to nobody.
+        if (IsWindowVisible(dialog)) Sleep(kFinishedPause);
     }
     DestroyWindow(dialog);
     gWindow = nullptr;
@@ -177,6 +180,6 @@ int PumpProgressMessages() {
         RouteMessage(progress, &message);
     }
     if (!gWindow) return 0;
-    UpdateWindow(gWindow);
+    if (IsWindowVisible(gWindow)) UpdateWindow(gWindow);
     return 1;
 }

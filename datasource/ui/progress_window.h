@@ -34,8 +34,8 @@ void AdvanceProgress(double amount);
 void AddToProgressTotal(double amount);
 void ScaleProgressTotal(double factor);
 
-// Destroys the window. `immediately` 0 first shows "Finished..." for a
-// moment with Cancel disabled. Re-enables and activates the scan dialog and
+// Destroys the window. `immediately` 0 first shows "Finished..." with
+// Cancel disabled, for a moment when the window is visible. Re-enables and activates the scan dialog and
 // restores its cursor. A close while one is running does nothing.
 void CloseProgressWindow(int immediately);
 

@@ -221,6 +221,30 @@ TEST(BandPlacement, BilevelMatchesGreyPlacement)
         }
 }
 
+// A band whose every byte is set, padding and the bits beyond the last
+// pixel included: a file row holds its pixels and zeros after them, whether
+// the band's rows are copied whole or pixel by pixel.
+TEST(BandPlacement, FileRowsHoldOnlyTheirPixels)
+{
+    const int width = 13, height = 7;
+    for (int bits : {1, 8, 24})
+        for (const Transform& t : {Transform{0, 0, 0}, Transform{0, 0, 1}, Transform{3, 1, 0}})
+            for (int bandLines : {1, 3, height}) {
+                SCOPED_TRACE(Describe(t) + ", " + std::to_string(bits) + " bits, bands of " +
+                             std::to_string(bandLines));
+                std::vector<uint8_t> source(Stride(width, bits) * height, 0xFF);
+                Output out = Place(BandTarget::File, source, width, height, bits, t, bandLines);
+                const size_t pixelBits = size_t(width) * bits;
+                for (int Y = 0; Y < height; ++Y)
+                    for (size_t k = 0; k < Stride(width, bits); ++k) {
+                        const uint8_t expected = k < pixelBits / 8                     ? 0xFF
+                                                 : k == pixelBits / 8 && pixelBits % 8 ? uint8_t(0xFF00 >> (pixelBits % 8))
+                                                                                       : 0;
+                        ASSERT_EQ(out.rows[Y * Stride(width, bits) + k], expected) << "row " << Y << ", byte " << k;
+                    }
+            }
+}
+
 TEST(BandPlacement, PaletteOutputTakesTheNearestCubeEntry)
 {
     struct Case {

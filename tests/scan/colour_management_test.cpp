@@ -1,10 +1,11 @@
 // The sRGB transform through the platform's colour management: prepared
-// from the profiles in the colour folder, applied line by line so the
-// padding of each line stays where it is.
+// from the profiles in the colour folder, applied so that the padding of
+// each line stays where it is.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "device/colour_management.h"
@@ -46,6 +47,31 @@ TEST_F(ColourManagementTest, TranslatesPaddedLinesInPlace)
         std::vector<uint8_t> line(original.begin() + y * stride, original.begin() + (y + 1) * stride);
         ASSERT_EQ(TranslateBandColours(line.data(), width, 1, stride, kDeviceModeColor), 1);
         EXPECT_TRUE(std::equal(line.begin(), line.begin() + 15, band.begin() + y * stride)) << "line " << y;
+    }
+}
+
+// A band translated at once equals the same band translated line by line,
+// byte for byte, padding included: padded and unpadded lines, one line and
+// many, narrow and page-wide.
+TEST_F(ColourManagementTest, ABandAtOnceEqualsItsLinesOneByOne)
+{
+    ASSERT_EQ(PrepareColourTransform(), 1);
+    struct Case {
+        int width, lines;
+    } cases[] = {{1, 1}, {1, 9}, {2, 5}, {3, 4}, {4, 3}, {5, 40}, {566, 17}, {2481, 3}, {2480, 2}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.lines));
+        const uint32_t stride = uint32_t((c.width * 3 + 3) / 4 * 4);
+        std::vector<uint8_t> band(size_t(stride) * c.lines);
+        for (uint8_t& byte : band) {
+            seed = seed * 1103515245u + 12345u;
+            byte = uint8_t(seed >> 16);
+        }
+        std::vector<uint8_t> byLine = band;
+        ASSERT_EQ(TranslateBandColours(band.data(), c.width, c.lines, stride, kDeviceModeColor), 1);
+        ASSERT_EQ(TranslateBandColoursByLine(byLine.data(), c.width, c.lines, stride, kDeviceModeColor), 1);
+        EXPECT_TRUE(band == byLine);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -169,6 +170,7 @@ MemoryImage TransferTest::MemoryTransfer(uint32_t bufferSize) {
                                                 : 24;
     result.image = DecodeRows(rows, int(last.Columns), int(last.YOffset + last.Rows), bits,
                               last.BytesPerRow, PaletteOf(pixelType));
+    result.rows = std::move(rows);
     return result;
 }
 

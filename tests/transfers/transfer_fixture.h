@@ -37,6 +37,7 @@ struct MemoryImage {
     ScannedImage image;
     int strips = 0;
     std::vector<TW_IMAGEMEMXFER> stripHeaders;
+    std::vector<uint8_t> rows;  // the strips' bytes where their headers place them
 };
 
 class TransferTest : public ::testing::Test {
