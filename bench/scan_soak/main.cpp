@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "acquire.h"
 #include "process_usage.h"
@@ -110,6 +109,7 @@ void PrintRow(const Sample& s, const Sample& base)
     std::printf("| %s | %d | %lld | %+lld | %lld | %lld | %lu | %lu |\n", s.when.c_str(), s.scans,
                 (long long)(s.usage.privateBytes / 1024), (long long)((s.usage.privateBytes - base.usage.privateBytes) / 1024),
                 (long long)s.usage.handles, (long long)s.usage.threads, s.gdi, s.user);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -158,34 +158,35 @@ int main(int argc, char** argv)
         std::printf("scan_soak: %s\n", client.LastError().c_str());
         return 1;
     }
-    std::vector<Sample> samples{start};
     std::string error;
     for (int i = 0; i < warmup && error.empty(); ++i)
         error = OneScan(client, settings);
     const Sample warm = Take("after warm-up", 0);
-    samples.push_back(warm);
+    // Rows are printed as they are taken: a soak that ends badly still shows
+    // how far it got.
+    std::printf("%d scans of 1 x 1 in, grey, 50 dpi, native transfer, after %d warm-up scans; the source "
+                "loaded once\n\n",
+                scans, warmup);
+    std::printf("| point | scans | private KB | since warm-up KB | handles | threads | GDI | USER |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    PrintRow(start, warm);
+    PrintRow(warm, warm);
+    Sample last = warm;
     int done = 0;
     while (done < scans && error.empty()) {
         error = OneScan(client, settings);
         if (!error.empty())
             break;
         ++done;
-        if (done % every == 0 || done == scans)
-            samples.push_back(Take("scans", done));
+        if (done % every == 0 || done == scans) {
+            last = Take("scans", done);
+            PrintRow(last, warm);
+        }
     }
-
-    std::printf("%d scans of 1 x 1 in, grey, 50 dpi, native transfer, after %d warm-up scans; the source "
-                "loaded once\n\n",
-                done, warmup);
-    std::printf("| point | scans | private KB | since warm-up KB | handles | threads | GDI | USER |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Sample& s : samples)
-        PrintRow(s, warm);
     if (!error.empty()) {
         std::printf("\nverdict: FAILED after %d scans: %s\n", done, error.c_str());
         return 1;
     }
-    const Sample& last = samples.back();
     const int64_t growthKb = (last.usage.privateBytes - warm.usage.privateBytes) / 1024;
     const bool bounded = growthKb <= kPrivateGrowthBoundKb;
     const bool steady = last.usage.handles <= warm.usage.handles && last.usage.threads <= warm.usage.threads &&
