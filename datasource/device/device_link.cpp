@@ -70,7 +70,8 @@ int OpenDeviceLink()
 
     // Loaded on first use and kept until the source is unloaded: a load per
     // open would cost every scan and every feeder query a library load, and
-    // the process memory that a load and unload never gives back.
+    // each load that opens the device keeps one of the process's few
+    // thread-local-storage indexes.
     if (!gLink.library) {
         gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
         if (!gLink.library) return 0;
