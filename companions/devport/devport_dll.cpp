@@ -74,9 +74,9 @@ private:
     bool wine_ = RunningUnderWine();
 };
 
-// A plain critical section rather than std::mutex: the data source loads and
-// frees this library at every open of the device, and a Win32 lock needs
-// nothing of the posix-thread runtime that could outlive an unload.
+// A plain critical section rather than std::mutex: programs may load and free
+// this library many times, and a Win32 lock needs nothing of the posix-thread
+// runtime that could outlive an unload.
 struct Simulator {
     Simulator() { InitializeCriticalSection(&lock); }
     ~Simulator() { DeleteCriticalSection(&lock); }

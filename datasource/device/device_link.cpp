@@ -55,32 +55,40 @@ void ClearReturnedFields(DeviceCommandBlock* block)
 
 int32_t CallDevice(int32_t operation, intptr_t parameter)
 {
-    if (!gLink.stiCommand) return -1;
+    if (!gLink.stiCommand || !(gLink.flags & kLinkOpened)) return -1;
     return gLink.stiCommand(operation, parameter);
 }
 
 int OpenDeviceLink()
 {
-    if (gLink.library) return 1;
+    if (gLink.flags & kLinkOpened) return 1;
     FgfZoomAndDelBackProc zoom = FilterEntries().zoomAndDelBack;
     if (!zoom) return 0;
     gLink.zoom = zoom;
     gLink.bandBudget = ReadBandBudget();
     gLink.flags = 0;
 
-    gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
-    if (!gLink.library) return 0;
-    gLink.stiCommand = reinterpret_cast<StiCommandProc>(GetProcAddress(gLink.library, "StiCommand"));
-    if (gLink.stiCommand) {
-        std::string deviceName = LocalizedText(IDS_DEVICE_NAME);
-        int32_t result = gLink.stiCommand(kStiOpen, reinterpret_cast<intptr_t>(deviceName.c_str()));
-        if (result >= 0 || result == kStiAlreadyOpen) {
-            gLink.flags |= kLinkOpened;
-            return 1;
-        }
-        ShowDeviceError(kNoDeviceStatus, kSenseUnknown);
+    // Loaded on first use and kept until the source is unloaded: a load per
+    // open would cost every scan and every feeder query a library load, and
+    // each load that opens the device keeps one of the process's few
+    // thread-local-storage indexes.
+    if (!gLink.library) {
+        gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
+        if (!gLink.library) return 0;
+        gLink.stiCommand = reinterpret_cast<StiCommandProc>(GetProcAddress(gLink.library, "StiCommand"));
     }
-    UnloadDeviceLibrary();
+    if (!gLink.stiCommand) {
+        // No device library: a later open looks again.
+        UnloadDeviceLibrary();
+        return 0;
+    }
+    std::string deviceName = LocalizedText(IDS_DEVICE_NAME);
+    int32_t result = gLink.stiCommand(kStiOpen, reinterpret_cast<intptr_t>(deviceName.c_str()));
+    if (result >= 0 || result == kStiAlreadyOpen) {
+        gLink.flags |= kLinkOpened;
+        return 1;
+    }
+    ShowDeviceError(kNoDeviceStatus, kSenseUnknown);
     return 0;
 }
 
@@ -92,14 +100,13 @@ void ReleaseDeviceLibrary()
 
 int CloseDeviceLink()
 {
-    if (!gLink.library) return 1;
+    if (!(gLink.flags & kLinkOpened)) return 1;
     if (gLink.flags & kLinkLocked) {
         CallDevice(kStiUnlock, 0);
         gLink.flags &= ~kLinkLocked;
     }
     CallDevice(kStiClose, 0);
     gLink.flags = 0;
-    UnloadDeviceLibrary();
     return 1;
 }
 

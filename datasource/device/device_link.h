@@ -29,13 +29,15 @@ constexpr int kDeviceRetry = 1;
 constexpr int kDeviceNoError = 0;
 constexpr int kDeviceGiveUp = -1;
 
-// Loads the device library beside the module and opens the device (message
-// 1061 when the device does not answer). Returns 1 when open (also when it
-// already was), 0 otherwise: no filter library, no device library or entry
+// Loads the device library beside the module when not yet loaded (it stays
+// loaded until ReleaseDeviceLibrary) and opens the device (message 1061 when
+// the device does not answer). Returns 1 when open (also when it already
+// was), 0 otherwise: no filter library, no device library or entry
 // (silently), or no device.
 int OpenDeviceLink();
 
-// Unlocks when locked, closes the device and unloads the library. Returns 1.
+// Unlocks when locked and closes the device; the library stays loaded.
+// Returns 1.
 int CloseDeviceLink();
 
 // Closes the link and unloads the device library (the source is unloaded).

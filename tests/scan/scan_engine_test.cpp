@@ -364,6 +364,7 @@ TEST_F(ScanEngineTest, RepeatedScansLeaveNothingBehind)
     } runs[] = {{TWPT_RGB, kScanModeColor24, 300, 0},  {TWPT_GRAY, kScanModeGray, 400, 0},
                 {TWPT_BW, kScanModeLineArt, 300, 0},   {TWPT_RGB, kScanModeColor48, 400, 0},
                 {TWPT_GRAY, kScanModeGray, 600, 1},    {TWPT_RGB, kScanModeColor48, 300, 0}};
+    HMODULE library = nullptr;
     auto scanAll = [&] {
         for (const Run& r : runs) {
             Glass("colour");
@@ -374,7 +375,12 @@ TEST_F(ScanEngineTest, RepeatedScansLeaveNothingBehind)
             SetUpSession(&session, r.pixelType, r.scanMode, r.resolution, {0, 0, 3600, 2400});
             RunEngineScan(&session);
             SetScanProgress(nullptr);
-            EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), nullptr) << "device library unloaded";
+            // The link is closed after every scan; the library is loaded once
+            // and kept, not loaded and freed at every scan.
+            EXPECT_EQ(DeviceLinkFlags(), 0) << "device link left open";
+            if (!library) library = GetModuleHandleA("DevPortLib.dll");
+            EXPECT_NE(library, nullptr);
+            EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), library);
         }
     };
     scanAll();  // first use sets up what stays for the process

@@ -153,9 +153,6 @@ TEST_F(LifecycleTest, UnloadWithoutCloseLeavesAFreshSourceForTheNextLoad) {
 // The device library is loaded once for the life of the source: opens,
 // closes and feeder queries do not load and free it each time.
 TEST_F(LifecycleTest, TheDeviceLibraryStaysLoadedWhileTheSourceIs) {
-    GTEST_SKIP() << "known gap: keeping the device library loaded across link opens breaks the "
-                    "device message of a jam seen by twscan (TwscanTest.JamFailsWithTheConditionCode); "
-                    "the library is still loaded and freed at every open and close";
     SimulatorConfig feeder({"feeder=chart"});
     EXPECT_EQ(GetModuleHandleA("DevPortLib.dll"), nullptr);
     OpenSource();
