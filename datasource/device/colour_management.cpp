@@ -21,6 +21,8 @@ struct ColourTransform {
     HTRANSFORM transform;
     WorkBuffer translated;
     WorkBuffer packed;  // a padded band's pixels without the padding
+    bool rgb16Whole;    // the system writes every byte of 16-bit samples
+    bool gray16Whole;
 };
 
 ColourTransform gColour;
@@ -97,6 +99,30 @@ bool DescribeSourceSpace(LOGCOLORSPACEA* space)
     return true;
 }
 
+// Whether the transform writes every byte of two pixels in `format`. Some
+// systems (Wine) take 16-bit samples for 8-bit ones and leave half of each
+// line as it was; their result would be a wrong image, so such data is
+// better left as the device gave it. Two sentinels tell an unwritten byte
+// from a written one that happens to equal one of them.
+bool WritesWholePixels(HTRANSFORM transform, BMFORMAT format, size_t pixelBytes)
+{
+    uint8_t in[12];
+    uint8_t zeros[12];
+    uint8_t ones[12];
+    const size_t size = 2 * pixelBytes;
+    for (size_t i = 0; i < size; ++i) in[i] = static_cast<uint8_t>(0x40 + 8 * i);
+    std::memset(zeros, 0x00, sizeof zeros);
+    std::memset(ones, 0xFF, sizeof ones);
+    const DWORD stride = static_cast<DWORD>(size);
+    if (!TranslateBitmapBits(transform, in, format, 2, 1, stride, zeros, format, stride, nullptr, 0) ||
+        !TranslateBitmapBits(transform, in, format, 2, 1, stride, ones, format, stride, nullptr, 0))
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        if (zeros[i] == 0x00 && ones[i] == 0xFF) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 static_assert(sizeof(LOGCOLORSPACEA) == 328, "the colour space record the system expects");
@@ -116,6 +142,8 @@ int PrepareColourTransform()
     }
     gColour.target = target;
     gColour.transform = transform;
+    gColour.rgb16Whole = WritesWholePixels(transform, BM_16b_RGB, 6);
+    gColour.gray16Whole = WritesWholePixels(transform, kFormat16bGray, 2);
     return 1;
 }
 
@@ -223,8 +251,10 @@ int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t l
     size_t pixelBytes;
     if (!FormatOf(deviceMode, &format, &pixelBytes)) return 0;
     if (!gColour.transform || width <= 0 || lines <= 0) return 0;
-    // 16-bit samples keep going line by line: Wine takes them for 8-bit
-    // ones, and a band in one call would mix its lines.
+    if ((format == BM_16b_RGB && !gColour.rgb16Whole) || (format == kFormat16bGray && !gColour.gray16Whole))
+        return 1;  // left as the device gave it: see WritesWholePixels
+    // 16-bit samples keep going line by line: a band in one call would mix
+    // their lines where the system ignores the strides.
     if (format == BM_RGBTRIPLETS && static_cast<uint64_t>(width) * static_cast<uint64_t>(lines) <= 0xFFFFFFFFu) {
         const int packed = TranslatePacked(band, width, lines, lineBytes);
         if (packed >= 0) return packed;

@@ -18,7 +18,9 @@ bool ColourTransformReady();
 
 // Translates a band in place: 24-bit colour (deviceMode 5), 48-bit colour
 // (0x4005) or 16-bit grey (0x4002); other modes are left alone. The band is
-// changed only when the translation succeeds. Returns 1 when translated.
+// changed only when the translation succeeds. Returns 1 when translated, and
+// when 16-bit samples are left as the device gave them because the system
+// would translate only part of each pixel.
 int TranslateBandColours(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBytes, int16_t deviceMode);
 // The same one line a call (what 16-bit samples always take): the reference
 // the band at once is held to.

@@ -4,7 +4,9 @@
 // cases run in one process one after another, so buffers kept from a larger
 // or smaller image of an earlier session are part of what is pinned.
 #include <cinttypes>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "transfers/transfer_fixture.h"
 
@@ -31,6 +33,8 @@ struct PinnedCase {
     TW_UINT16 reduction;
     int dpi;
     bool memoryOnly;  // 48-bit colour has no DIB or BMP form
+    // (48-bit pages as the device gives them where the system cannot
+    // translate 16-bit samples whole, as under Wine)
     // Per page: the DIB block (native), the rows of all strips (memory) and
     // the whole file (file).
     uint64_t native[kPages];
@@ -55,7 +59,7 @@ const PinnedCase kCases[] = {
      {0x1919183f628548ebull, 0xdea217d62b0f464full, 0x1513ce8bb3556c7full}},
     {"colour 48-bit 150 dpi", TWPT_RGB, 48, 0xFFFF, 150, true,
      {},
-     {0xe7c5460d7950c541ull, 0x5229837a3de2e909ull, 0x7373091c590ca469ull},
+     {0x61434222a9e8a019ull, 0xf6d746c48b4cc8e1ull, 0x5b5fc40266e4f5c1ull},
      {}},
     {"colour 100 dpi", TWPT_RGB, 24, 0xFFFF, 100, false,
      {0x2f7acbc5be173662ull, 0x49b485005a7d01ffull, 0x87b3b70cf4c8050aull},
@@ -141,6 +145,44 @@ TEST_F(DeliveredPagesTest, EveryTypeAndTransferDeliversThePinnedBytes) {
             CloseSession();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A 48-bit page shows the picture a 24-bit page of the same settings shows,
+// in every column: where the system cannot translate 16-bit samples whole,
+// they come as the device gave them rather than half translated.
+TEST_F(TransferTest, FortyEightBitColourShowsTheTwentyFourBitPicture) {
+    ScannedImage pages[2];
+    const int depths[2] = {24, 48};
+    for (int i = 0; i < 2; ++i) {
+        Configure({"glass=chart", "latency_ms=0"});
+        ScanSettings settings;
+        settings.bitDepth = depths[i];
+        settings.dpi = 150;
+        settings.left = 0, settings.top = 0, settings.right = 4, settings.bottom = 3;
+        settings.indicators = false;
+        OpenAndEnable(settings);
+        MemoryImage taken = MemoryTransfer();
+        ASSERT_EQ(taken.outcome, (Outcome{TWRC_XFERDONE, TWCC_SUCCESS})) << depths[i] << " bits";
+        pages[i] = taken.image;
+        TW_UINT16 count = 0;
+        ASSERT_EQ(EndTransfer(&count), kSuccess);
+        CloseSession();
+    }
+    ASSERT_EQ(pages[1].width, pages[0].width);
+    ASSERT_EQ(pages[1].height, pages[0].height);
+    int worst = 0, worstX = 0;
+    for (int y = 0; y < pages[0].height; ++y) {
+        for (int x = 0; x < pages[0].width; ++x) {
+            const Rgb a = pages[0].At(x, y), b = pages[1].At(x, y);
+            const int d = std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+            if (d > worst) worst = d, worstX = x;
+        }
+    }
+    EXPECT_LE(worst, 2) << "worst at column " << worstX << " of " << pages[0].width;
 }
 
 }  // namespace
