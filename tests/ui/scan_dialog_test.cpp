@@ -3,10 +3,99 @@
 // settings, asking to be closed, and opening again with the last settings.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ids_main_dialog.h"
+#include "ids_pages.h"
 #include "ui/scan_dialog_fixture.h"
 
+#include <commctrl.h>
+
 namespace {
+
+int VisiblePages(HWND dialog) {
+    int visible = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassNameA(child, className, sizeof className);
+        visible += strcmp(className, "#32770") == 0 && IsWindowVisible(child);
+    }
+    return visible;
+}
+
+// Each tab shows its own page and only that one; a page first shown after
+// the settings changed shows them, and coming back to a tab finds the same
+// page again.
+TEST_F(ScanDialogTest, EachTabShowsItsOwnPage) {
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    HWND basic = ShowTab(0);
+    ASSERT_NE(basic, nullptr);
+    HWND types = GetDlgItem(basic, IDC_BASIC_IMAGE_TYPE);
+    ASSERT_NE(types, nullptr);
+    int lineArt = -1;
+    for (int i = 0; i < int(SendMessageA(types, CB_GETCOUNT, 0, 0)); ++i) {
+        if (SendMessageA(types, CB_GETITEMDATA, WPARAM(i), 0) == 0) lineArt = i;
+    }
+    ASSERT_GE(lineArt, 0);
+    SendMessageA(types, CB_SETCURSEL, WPARAM(lineArt), 0);
+    SendMessageA(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_IMAGE_TYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    Pump();
+
+    HWND options = ShowTab(2);
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(GetDlgItem(options, IDC_OPTIONS_SHARPNESS), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(options, IDC_OPTIONS_SHARPNESS))) << "no sharpness for line art";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(options, IDC_OPTIONS_NEGATIVE)));
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+
+    HWND quality = ShowTab(1);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_NE(GetDlgItem(quality, IDC_QUALITY_MIDTONE), nullptr);
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+
+    EXPECT_EQ(ShowTab(2), options);
+    EXPECT_EQ(ShowTab(0), basic);
+    EXPECT_EQ(SendMessageA(types, CB_GETITEMDATA, SendMessageA(types, CB_GETCURSEL, 0, 0), 0), 0) << "line art kept";
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+}
+
+// Every tab's title is whole within its tab, and the three tabs fit the
+// control side by side whichever is selected (no scrolling row).
+TEST_F(ScanDialogTest, TheTabsShowTheirWholeTitles) {
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    HWND tabs = GetDlgItem(Dialog(), IDC_MAIN_TABS);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    RECT client;
+    GetClientRect(tabs, &client);
+    const char* const titles[] = {"Basic Scanning", "Image Quality", "Image Options"};
+    for (int selected : {0, 2, 1}) {
+        ShowTab(selected);
+        ASSERT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), selected);
+        HWND arrows = FindWindowExA(tabs, nullptr, "msctls_updown32", nullptr);
+        EXPECT_TRUE(!arrows || !IsWindowVisible(arrows)) << "the row scrolls with tab " << selected << " selected";
+        HDC dc = GetDC(tabs);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(tabs, WM_GETFONT, 0, 0)));
+        for (int i = 0; i < 3; ++i) {
+            char text[64] = "";
+            TCITEMA item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item)));
+            EXPECT_STREQ(text, titles[i]);
+            RECT r = {};
+            ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+                << "tab " << i << " out of sight with tab " << selected << " selected";
+            EXPECT_GE(r.left, client.left) << i;
+            EXPECT_LE(r.right, client.right) << i;
+            SIZE extent = {};
+            GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+            EXPECT_LE(extent.cx + 4, r.right - r.left) << text;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(tabs, dc);
+    }
+}
 
 TEST_F(ScanDialogTest, EnablingWithTheInterfaceOpensOneDialog) {
     ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
