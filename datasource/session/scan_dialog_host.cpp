@@ -10,26 +10,7 @@
 
 namespace {
 
-int StartPrescan(ScanSession* session) {
-    // A transfer's job owns the device until its batch ends.
-    if (ScanJobActive()) return kScanFailed;
-    ScanRequest request;
-    if (!BuildScanRequest(session, 1, &request)) return kScanFailed;
-    return StartScanJob(&request, 0);
-}
-
-int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
-    POINT origin = {0, 0};
-    return CopyOutLines(destination, &origin, size, capacity, session);
-}
-
-int32_t PrescanWidth() { return ScanJobWidth(); }
-uint32_t PrescanLineBytes() { return ScanJobLineBytes(); }
-
-ScanDialogHost gHost = {
-    nullptr,         AnnounceTransferReady, RequestClose,     SetComingScanIsPreview, SetPreviewRunning,
-    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndScanJob,
-};
+ScanDialogHost gHost = {nullptr, AnnounceTransferReady, RequestClose, SetComingScanIsPreview, SetPreviewRunning};
 
 }  // namespace
 

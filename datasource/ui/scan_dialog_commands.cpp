@@ -37,9 +37,9 @@ bool PageAccepts(HWND dialog) {
     return !page || SendMessageA(page, UM_VALIDATE, 0, 0) != 0;
 }
 
-// Lets the dialog handle its messages between prescan bands; false once a
-// close was requested or the dialog is going.
-bool PumpBetweenBands(void*) {
+// Lets the dialog handle its messages between the prescan's reads; false
+// once a close was requested or the dialog is going.
+bool PumpDuringPrescan(void*) {
     MSG message;
     HWND dialog = gScanDialog.window;
     while (dialog && !gScanDialog.cancelPrescan && PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
@@ -60,7 +60,7 @@ void OnPreview(HWND dialog) {
     }
     gScanDialog.prescanRunning = true;
     gScanDialog.cancelPrescan = false;
-    RunPreviewScan(settings, gScanDialog.session, gScanDialog.host, DialogState(dialog)->pages[1], PumpBetweenBands,
+    RunPreviewScan(settings, gScanDialog.session, gScanDialog.host, DialogState(dialog)->pages[1], PumpDuringPrescan,
                    nullptr);
     gScanDialog.prescanRunning = false;
     gScanDialog.cancelPrescan = false;
