@@ -11,6 +11,7 @@
 #include "ui/about_box.h"
 #include "ui/dialog_messages.h"
 #include "ui/preview_scan.h"
+#include "ui/scan_dialog_pictures.h"
 #include "ui/scan_dialog_readouts.h"
 #include "ui/scan_dialog_state.h"
 #include "ui/scan_pages.h"
@@ -178,7 +179,7 @@ void OnDrawItem(HWND dialog, const DRAWITEMSTRUCT* item) {
     if (item->CtlType != ODT_BUTTON) return;
     int picture = ButtonPicture(Settings(dialog), int(item->CtlID));
     bool pressed = (item->itemState & ODS_SELECTED) != 0;
-    HBITMAP bitmap = picture ? LoadBitmapA(gScanDialog.host->module, MAKEINTRESOURCEA(picture)) : nullptr;
+    HBITMAP bitmap = DialogPicture(gScanDialog.host->module, picture);
     if (!bitmap) {
         DrawPlainButton(item, pressed);
         return;
@@ -194,7 +195,6 @@ void OnDrawItem(HWND dialog, const DRAWITEMSTRUCT* item) {
                info.bmWidth, info.bmHeight, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    DeleteObject(bitmap);
     if (item->itemState & ODS_FOCUS) {
         RECT focus = r;
         InflateRect(&focus, -2, -2);
