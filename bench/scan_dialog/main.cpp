@@ -136,7 +136,16 @@ double ProcessCpuMs()
 
 int main(int argc, char** argv)
 {
-    std::string ds = argc > 1 ? argv[1] : "";
+    // [--times-only] [data source]: the first stops after the two times, so
+    // that two builds can be timed in turn while the machine's load holds.
+    bool timesOnly = false;
+    std::string ds;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--times-only")
+            timesOnly = true;
+        else
+            ds = argv[i];
+    }
     if (ds.empty()) {
         char path[MAX_PATH];
         GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -179,6 +188,11 @@ int main(int argc, char** argv)
     std::printf("  MSG_ENABLEDS call  %8.1f ms\n", Median(enabling));
     std::printf("  first paint        %8.1f ms\n", Median(painting));
     std::printf("  plain popup window %8.1f ms (Wine's floor: create and paint)\n", Median(floor));
+    if (timesOnly) {
+        std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
+        client.DisableAndClose();
+        return 0;
+    }
     std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
 
     // The animation while the dialog sits idle with a preview.
