@@ -91,6 +91,10 @@ TEST_F(ScanDialogTest, TheTabsShowTheirWholeTitles) {
             SIZE extent = {};
             GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
             EXPECT_LE(extent.cx + 4, r.right - r.left) << text;
+            // The German titles of the language library fit the same tabs.
+            const wchar_t* const german[] = {L"Standard-Scan", L"Bildqualit\u00e4t", L"Bildoptionen"};
+            GetTextExtentPoint32W(dc, german[i], lstrlenW(german[i]), &extent);
+            EXPECT_LE(extent.cx + 4, r.right - r.left) << "German title of tab " << i;
         }
         SelectObject(dc, old);
         ReleaseDC(tabs, dc);
