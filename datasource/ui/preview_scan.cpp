@@ -82,8 +82,13 @@ bool PrescanGoesOn() { return !gRun || !gRun->cancelled; }
 
 }  // namespace
 
+bool PrescanPossible() { return !ScanJobActive(); }
+
 int RunPreviewScan(ScanDialogSettings* settings, const ScanSession* session, const ScanDialogHost* host,
                    HWND qualityPage, PrescanPump pump, void* context) {
+    // A transfer's job owns the engine, its progress reports and the device
+    // until its batch ends: nothing is touched, not even the preview shown.
+    if (!PrescanPossible()) return 0;
     HWND preview = settings->previewWindow;
     if (preview) SendMessageA(preview, UM_PREVIEWRESET, 0, 0);
     std::unique_ptr<ScanSession> scratch(new ScanSession());

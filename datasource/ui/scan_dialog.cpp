@@ -296,6 +296,7 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         case UM_PAUSEANIMATION:
         case UM_RESUMEANIMATION: {
+            gScanDialog.transferRunning = message == UM_PAUSEANIMATION;
             ScanDialogState* state = DialogState(dialog);
             if (state && state->settings->previewWindow) SendMessageA(state->settings->previewWindow, message, 0, 0);
             return TRUE;

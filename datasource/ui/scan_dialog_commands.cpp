@@ -54,6 +54,9 @@ bool PumpDuringPrescan(void*) {
 
 void OnPreview(HWND dialog) {
     ScanDialogSettings* settings = Settings(dialog);
+    // Refused while a transfer runs (its progress window lets the dialog's
+    // messages through), before any mark of the engine is touched.
+    if (gScanDialog.transferRunning || !PrescanPossible()) return;
     gScanDialog.host->markComingScanIsPreview(1);
     if (!PageAccepts(dialog)) return;
     if (settings->previewWindow) {

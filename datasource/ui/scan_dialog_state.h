@@ -39,6 +39,9 @@ struct ScanDialogProcess {
     bool prescanRunning = false;
     bool cancelPrescan = false;
     bool destroyPending = false;
+    // Between a transfer's pause of the animation and its resume: the
+    // engine and its progress reports are the transfer's.
+    bool transferRunning = false;
 };
 extern ScanDialogProcess gScanDialog;
 

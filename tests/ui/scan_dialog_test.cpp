@@ -310,6 +310,43 @@ TEST_F(ScanDialogTest, PreviewScansTheBedAndLeavesTheDeviceFree) {
     EXPECT_EQ(NoticesSent(MSG_XFERREADY), 1);
 }
 
+// A Preview click handled while a transfer scans (the progress window pumps
+// the dialog's messages between bands) is refused: the transfer's image
+// arrives whole, the preview shown stays, and the device sees no prescan.
+TEST_F(ScanDialogTest, PreviewDuringATransferIsRefused) {
+    StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    Click(IDC_MAIN_PREVIEW);
+    HWND preview = FindWindowExA(Dialog(), nullptr, "PrevCtl", nullptr);
+    ASSERT_NE(preview, nullptr);
+    constexpr UINT kGetRawCrop = 0x900E;
+    HGLOBAL before = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetRawCrop, 0, 0));
+    ASSERT_NE(before, nullptr) << "the first preview";
+    GlobalFree(before);
+    ASSERT_TRUE(DeviceReleased());  // collects the log so far
+    const size_t logged = deviceCalls.size();
+
+    dsm.Reset();
+    Click(IDC_MAIN_SCAN);
+    ASSERT_EQ(NoticesSent(MSG_XFERREADY), 1);
+    PostMessageA(GetDlgItem(Dialog(), IDC_MAIN_PREVIEW), BM_CLICK, 0, 0);
+    ScannedImage image;
+    EXPECT_EQ(NativeTransfer(&image).rc, TWRC_XFERDONE);
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 150);
+    TW_UINT16 count = 0xFFFF;
+    EXPECT_EQ(EndTransfer(&count), kSuccess);
+    Pump();
+
+    HGLOBAL after = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetRawCrop, 0, 0));
+    EXPECT_NE(after, nullptr) << "the preview shown before the transfer stays";
+    if (after) GlobalFree(after);
+    EXPECT_TRUE(DeviceReleased());
+    int locks = 0;
+    for (size_t i = logged; i < deviceCalls.size(); ++i) locks += deviceCalls[i] == "op4";
+    EXPECT_EQ(locks, 1) << "the transfer's scan alone";
+}
+
 TEST_F(ScanDialogTest, ClosingDuringAPreviewCancelsItAndOnlyAsks) {
     // A slow device: the prescan takes several bands, and the close click
     // waits in the queue behind the preview click.
