@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "session/source_lifecycle.h"
+#include "ui/scan_dialog_pictures.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     switch (reason) {
@@ -12,6 +13,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
         case DLL_PROCESS_DETACH:
             // A non-null `reserved` means the process is exiting.
             DetachSource(reserved != nullptr);
+            // At process end the system takes the bitmaps back with the rest.
+            if (!reserved) FreeDialogPictures();
             return TRUE;
         default:
             return TRUE;

@@ -61,16 +61,41 @@ void Pump(TwainClient& client)
     }
 }
 
+// The two halves of an opening: the MSG_ENABLEDS call (the dialog created)
+// and the first paint of the dialog and its controls.
+struct OpeningTimes {
+    double enable = 0, paint = 0;
+};
+
 // Enables with the dialog and returns when it is painted; null on failure.
-HWND OpenDialog(TwainClient& client)
+HWND OpenDialog(TwainClient& client, OpeningTimes* times = nullptr)
 {
     TW_USERINTERFACE ui{TRUE, FALSE, client.Window()};
+    const double start = Now();
     if (client.Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS)
         return nullptr;
+    const double enabled = Now();
     HWND dialog = SourceDialog();
     if (dialog)
         RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (times)
+        *times = OpeningTimes{enabled - start, Now() - enabled};
     return dialog;
+}
+
+// What Wine alone takes to create and paint a plain popup window with one
+// button: the floor under the dialog's opening on this machine.
+double EmptyWindowMs(HWND owner)
+{
+    const double start = Now();
+    HWND window = CreateWindowExA(0, "#32770", "floor", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 640,
+                                  480, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+    CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, window, nullptr,
+                    GetModuleHandleA(nullptr), nullptr);
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const double took = Now() - start;
+    DestroyWindow(window);
+    return took;
 }
 
 void CloseDialog(TwainClient& client)
@@ -111,7 +136,16 @@ double ProcessCpuMs()
 
 int main(int argc, char** argv)
 {
-    std::string ds = argc > 1 ? argv[1] : "";
+    // [--times-only] [data source]: the first stops after the two times, so
+    // that two builds can be timed in turn while the machine's load holds.
+    bool timesOnly = false;
+    std::string ds;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--times-only")
+            timesOnly = true;
+        else
+            ds = argv[i];
+    }
     if (ds.empty()) {
         char path[MAX_PATH];
         GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -125,17 +159,21 @@ int main(int argc, char** argv)
     }
 
     // Opening: MSG_ENABLEDS to the dialog painted.
-    std::vector<double> opening, preview;
+    std::vector<double> opening, enabling, painting, preview, floor;
     for (int i = 0; i < kTimedRuns + 1; ++i) {
         double start = Now();
-        HWND dialog = OpenDialog(client);
+        OpeningTimes parts;
+        HWND dialog = OpenDialog(client, &parts);
         double took = Now() - start;
         if (!dialog) {
             std::fprintf(stderr, "scan_dialog_bench: the dialog did not open\n");
             return 1;
         }
-        if (i > 0)
+        if (i > 0) {
             opening.push_back(took);
+            enabling.push_back(parts.enable);
+            painting.push_back(parts.paint);
+        }
         // A whole-glass preview at 50 dpi: the click to the last band shown.
         start = Now();
         SendMessageA(GetDlgItem(dialog, kPreviewButton), BM_CLICK, 0, 0);
@@ -143,8 +181,18 @@ int main(int argc, char** argv)
         if (i > 0)
             preview.push_back(took);
         CloseDialog(client);
+        floor.push_back(EmptyWindowMs(client.Window()));
+        Pump(client);
     }
     std::printf("open to painted      %8.1f ms (median of %d)\n", Median(opening), kTimedRuns);
+    std::printf("  MSG_ENABLEDS call  %8.1f ms\n", Median(enabling));
+    std::printf("  first paint        %8.1f ms\n", Median(painting));
+    std::printf("  plain popup window %8.1f ms (Wine's floor: create and paint)\n", Median(floor));
+    if (timesOnly) {
+        std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
+        client.DisableAndClose();
+        return 0;
+    }
     std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
 
     // The animation while the dialog sits idle with a preview.

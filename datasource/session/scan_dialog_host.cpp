@@ -11,32 +11,8 @@
 
 namespace {
 
-// The dialog's codes: 0 more to come, 6 the last band, 3 cancelled, 1 failed.
-int DialogCode(ScanResult result) {
-    switch (result) {
-        case ScanResult::Ok: return 0;
-        case ScanResult::Done: return 6;
-        case ScanResult::Cancelled: return 3;
-        default: return 1;
-    }
-}
-
-int StartPrescan(ScanSession* session) { return DialogCode(TheAcquisition().StartPrescan(session)); }
-
-void EndPrescan(int abort) { TheAcquisition().EndPrescan(abort != 0); }
-
-int CopyPrescanLines(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session) {
-    POINT origin = {0, 0};
-    return DialogCode(CopyOutLines(destination, &origin, size, capacity, session));
-}
-
-int32_t PrescanWidth() { return ScanJobWidth(); }
-uint32_t PrescanLineBytes() { return ScanJobLineBytes(); }
-
-ScanDialogHost gHost = {
-    nullptr,         AnnounceTransferReady, RequestClose,     SetComingScanIsPreview, SetPreviewRunning,
-    StartPrescan,    CopyPrescanLines,      PrescanWidth,     PrescanLineBytes,       EndPrescan,
-};
+ScanDialogHost gHost = {nullptr,           AnnounceTransferReady, RequestClose, SetComingScanIsPreview,
+                        SetPreviewRunning, AcquirePreview};
 
 }  // namespace
 

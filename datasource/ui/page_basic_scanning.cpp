@@ -298,7 +298,7 @@ BOOL OnInitDialog(HWND page, LPARAM settings) {
         SendMessageA(Item(page, control), CB_LIMITTEXT, kValueFieldLength, 0);
         MakeCommittingComboEdit(Item(page, control));
     }
-    RefreshBasicPage(page);
+    // The lists are filled when the page is first shown: it is made hidden.
     return FALSE;
 }
 

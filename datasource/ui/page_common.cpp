@@ -7,6 +7,7 @@
 #include "resources/resource.h"
 #include "settings/localized_text.h"
 #include "settings/source_module.h"
+#include "ui/scan_dialog_pictures.h"
 #include "ui/scan_pages.h"
 
 HWND CreatePage(HWND dialog, int templateId, DLGPROC procedure, ScanDialogSettings* settings) {
@@ -76,7 +77,7 @@ void ApplyControlRules(HWND page, const ScanDialogSettings* settings, int pageNu
 
 void DrawPicture(const DRAWITEMSTRUCT* item, int bitmapId) {
     const RECT& box = item->rcItem;
-    HBITMAP bitmap = bitmapId > 0 ? LoadBitmapA(SourceModule(), MAKEINTRESOURCEA(bitmapId)) : nullptr;
+    HBITMAP bitmap = DialogPicture(SourceModule(), bitmapId);
     FillRect(item->hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
     if (!bitmap) {
         FrameRect(item->hDC, &box, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -91,7 +92,6 @@ void DrawPicture(const DRAWITEMSTRUCT* item, int bitmapId) {
                size.bmWidth, size.bmHeight, SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
-    DeleteObject(bitmap);
 }
 
 void RepaintControl(HWND page, int control) {

@@ -158,7 +158,7 @@ int PictureOf(const ScanDialogSettings* settings, int control) {
 BOOL OnInitDialog(HWND page, LPARAM settings) {
     AttachPageState(page, settings);
     for (const auto& text : kTexts) SetLocalizedControlText(page, text.control, text.textId);
-    Refresh(page);
+    // The lists are filled when the page is first shown: it is made hidden.
     return FALSE;
 }
 

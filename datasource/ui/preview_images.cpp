@@ -59,23 +59,45 @@ bool TakePreviewBand(PreviewImage* raw, PreviewImage* processed, const PreviewIm
 {
     int32_t width, lines;
     if (!PreviewImageSize(band, &width, &lines)) return false;
-    if (raw->image && raw->image != band.image) FreePreviewImage(raw);
-    *raw = band;
-    FreePreviewImage(processed);
     const SIZE_T size = GlobalSize(band.image);
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!copy) return false;
-    void* to = GlobalLock(copy);
-    const void* from = GlobalLock(band.image);
-    if (to && from) std::memcpy(to, from, size);
-    if (from) GlobalUnlock(band.image);
-    if (to) GlobalUnlock(copy);
-    if (!to || !from) {
-        GlobalFree(copy);
-        return false;
+    const size_t stride = Stride(width);
+    const bool sameBlock = raw->image == band.image;
+    // Lines already copied from this block are not copied again: a band adds
+    // only its own lines to the processed image.
+    int32_t copied = 0;
+    if (sameBlock && processed->image && GlobalSize(processed->image) == size) {
+        copied = std::max(0, std::min(processed->lines, lines));
+    } else {
+        if (!sameBlock) FreePreviewImage(raw);
+        FreePreviewImage(processed);
+        processed->image = GlobalAlloc(GMEM_MOVEABLE, size);
     }
+    *raw = band;
+    const int32_t arrived = std::max(copied, std::min(band.lines, lines));
+    uint8_t* to = processed->image ? static_cast<uint8_t*>(GlobalLock(processed->image)) : nullptr;
+    const uint8_t* from = static_cast<const uint8_t*>(GlobalLock(band.image));
+    if (to && from) {
+        if (copied == 0) {
+            // Header, then white below the lines that arrived, as in the raw block.
+            const size_t filled = kHeaderSize + size_t(arrived) * stride;
+            std::memcpy(to, from, kHeaderSize);
+            std::memset(to + filled, 0xFF, size - filled);
+        }
+        const size_t first = kHeaderSize + size_t(copied) * stride;
+        std::memcpy(to + first, from + first, size_t(arrived - copied) * stride);
+    }
+    if (from) GlobalUnlock(band.image);
+    if (to) GlobalUnlock(processed->image);
+    if (!to || !from) {
+        FreePreviewImage(processed);
+        // A block of earlier bands is the window's already; a new one stays the sender's.
+        if (!sameBlock) *raw = PreviewImage{};
+        return sameBlock;
+    }
+    HGLOBAL copy = processed->image;
     *processed = band;
     processed->image = copy;
+    processed->lines = arrived;
     return true;
 }
 

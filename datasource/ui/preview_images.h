@@ -12,8 +12,11 @@
 void FreePreviewImage(PreviewImage* image);
 
 // Keeps `band`'s descriptor as the raw image (freeing a different older
-// block) and copies it into a new processed image. False when the band does
-// not describe a usable image or no copy can be made.
+// block) and brings the processed image up to its lines: a new block is
+// copied whole (white below the lines that arrived), a further band of the
+// same block adds only the lines new since the last one. False when the band
+// does not describe a usable image, or when a new block cannot be copied (it
+// then stays the caller's).
 bool TakePreviewBand(PreviewImage* raw, PreviewImage* processed, const PreviewImage& band);
 
 // Rebuilds `processed` from `raw` with the colour settings of `settings`.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources/ids_preview.h"
+#include "ui/scan_dialog_pictures.h"
 
 namespace {
 
@@ -146,16 +147,14 @@ void DrawGuides(HDC dc, const PreviewLayout& layout, const RulerGuides& guides)
 
 void LoadRulerPictures(HINSTANCE module, RulerPictures* pictures)
 {
-    for (int u = 0; u < 6; ++u) pictures->units[u] = LoadBitmapA(module, MAKEINTRESOURCEA(kUnitBitmaps[u]));
-    for (int d = 0; d < 10; ++d) pictures->digits[d] = LoadBitmapA(module, MAKEINTRESOURCEA(IDB_DIGIT_0 + d));
+    for (int u = 0; u < 6; ++u) pictures->units[u] = DialogPicture(module, kUnitBitmaps[u]);
+    for (int d = 0; d < 10; ++d) pictures->digits[d] = DialogPicture(module, IDB_DIGIT_0 + d);
 }
 
 void FreeRulerPictures(RulerPictures* pictures)
 {
-    for (HBITMAP& b : pictures->units)
-        if (b) DeleteObject(b), b = nullptr;
-    for (HBITMAP& b : pictures->digits)
-        if (b) DeleteObject(b), b = nullptr;
+    // The bitmaps stay kept for the next window.
+    *pictures = RulerPictures{};
 }
 
 RulerScale RulerScaleFor(int displayUnit, int zoomPercent, int32_t resolution)

@@ -9,7 +9,8 @@
 #include "ui/preview_geometry.h"
 
 // Bitmaps of the unit pictures (by display unit) and of the digits 0 to 9;
-// any of them may be missing (null) and is then left out.
+// any of them may be missing (null) and is then left out. The handles are
+// the dialog's kept pictures (scan_dialog_pictures.h): freeing only forgets them.
 struct RulerPictures {
     HBITMAP units[6];
     HBITMAP digits[10];

@@ -1,9 +1,10 @@
-// The prescan of the scan dialog through the host's scan engine.
+// The prescan of the scan dialog through the session's acquisition.
 #include "ui/preview_scan.h"
 
 #include <cstring>
 #include <memory>
 
+#include "device/scan_engine.h"
 #include "settings/channel_statistics.h"
 #include "settings/settings_store.h"
 #include "ui/dialog_messages.h"
@@ -12,9 +13,6 @@
 namespace {
 
 constexpr int32_t kPreviewDpi = 50;
-// Bytes asked of the engine per band: a band is never longer than this, so
-// the dialog stays responsive between bands.
-constexpr uint32_t kBandBytes = 262144;
 
 // The scratch session of the prescan: the reset settings over the preview
 // region at 50 dpi in 24-bit colour.
@@ -50,67 +48,78 @@ HGLOBAL NewPreviewBlock(const ScanSession& scratch) {
     return block;
 }
 
+// What the acquisition's band calls and the engine's progress calls work on.
+struct PrescanRun {
+    HWND preview;
+    PreviewImage image;      // the block, the prescanned region and its size
+    bool handedOver;         // the preview window took the block
+    PrescanPump pump;
+    void* context;
+    bool cancelled;
+};
+PrescanRun* gRun = nullptr;  // the one prescan running, for the progress calls
+
+// Every band goes to the preview window as soon as it is in the block.
+void OnBand(void* ctx, int32_t firstLine, int32_t count) {
+    PrescanRun* run = static_cast<PrescanRun*>(ctx);
+    run->image.lines = firstLine + count;
+    if (run->preview && IsWindow(run->preview) &&
+        SendMessageA(run->preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&run->image))) {
+        run->handedOver = true;
+    }
+}
+
+// Between the device's reads the dialog handles its messages; a close
+// request there cancels the prescan, which the engine takes as the user's
+// Cancel of a progress window.
+int PumpBetweenReads() {
+    if (gRun && !gRun->cancelled && gRun->pump && !gRun->pump(gRun->context)) gRun->cancelled = true;
+    return 0;
+}
+
+bool PrescanGoesOn() { return !gRun || !gRun->cancelled; }
+
 }  // namespace
+
+bool PrescanPossible() { return !ScanJobActive(); }
 
 int RunPreviewScan(ScanDialogSettings* settings, const ScanSession* session, const ScanDialogHost* host,
                    HWND qualityPage, PrescanPump pump, void* context) {
+    // A transfer's job owns the engine, its progress reports and the device
+    // until its batch ends: nothing is touched, not even the preview shown.
+    if (!PrescanPossible()) return 0;
     HWND preview = settings->previewWindow;
     if (preview) SendMessageA(preview, UM_PREVIEWRESET, 0, 0);
     std::unique_ptr<ScanSession> scratch(new ScanSession());
     if (!PrescanSession(settings, session, scratch.get())) return 0;
     HGLOBAL block = NewPreviewBlock(*scratch);
     if (!block) return 0;
+    const uint32_t lineBytes = scratch->bytesPerLine;
+    const int32_t lines = int32_t(scratch->imageLength);
+    PrescanRun run = {preview, {block, scratch->area, lineBytes * uint32_t(lines), 0}, false, pump, context, false};
 
     host->markPreviewRunning(1);
     if (preview) SendMessageA(preview, UM_PREVIEWBEGIN, 0, 0);
-    int result = host->startPrescan(scratch.get());
-    bool handedOver = false;
-    if (result == 0 && (host->prescanWidth() != int32_t(scratch->imageWidth) ||
-                        host->prescanLineBytes() != scratch->bytesPerLine)) {
-        result = 1;  // the job would not fit the block's lines
-    }
-    if (result == 0) {
-        uint8_t* pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);
-        uint32_t lineBytes = scratch->bytesPerLine;
-        uint32_t total = scratch->imageLength;
-        uint32_t done = 0;
-        while (result == 0) {
-            if (done >= total) {
-                result = 6;  // every line arrived
-                break;
-            }
-            uint32_t room = (total - done) * lineBytes;
-            uint32_t capacity = room < kBandBytes ? room : kBandBytes;
-            if (capacity < lineBytes) capacity = lineBytes;
-            SIZE size = {0, 0};
-            result = host->copyPrescanLines(pixels + SIZE_T(done) * lineBytes, capacity, &size, scratch.get());
-            if (result != 0 && result != 6) break;
-            if (size.cx != LONG(scratch->imageWidth) || size.cy < 0 || uint32_t(size.cy) > total - done) {
-                result = 1;
-                break;
-            }
-            // The engine already delivers blue, green, red: the DIB's order.
-            done += uint32_t(size.cy);
-            GlobalUnlock(block);
-            if (preview) {
-                PreviewImage band = {block, scratch->area, lineBytes * total, int32_t(done)};
-                if (SendMessageA(preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&band)))
-                    handedOver = true;
-            }
-            if (result == 0 && pump && !pump(context)) result = 3;
-            pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);
-        }
-        GlobalUnlock(block);
-    }
+    const ScanProgress progress = {nullptr, PrescanGoesOn, PumpBetweenReads};
+    gRun = &run;
+    SetScanProgress(&progress);
+    uint8_t* pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);
+    // The engine delivers blue, green, red: the DIB's order.
+    const ScanResult result = host->acquirePreview(scratch.get(), pixels, lineBytes, lines, OnBand, &run);
+    GlobalUnlock(block);
+    SetScanProgress(nullptr);
+    gRun = nullptr;
     host->markPreviewRunning(0);
     if (preview && IsWindow(preview)) SendMessageA(preview, UM_PREVIEWEND, 0, 0);
-    host->endPrescan(result == 6 ? 0 : 1);
-    if (result == 6) {
+
+    // A close handled after the last read leaves the image whole: it counts.
+    const bool complete = result == ScanResult::Ok;
+    if (complete) {
         ComputeChannelStatistics(settings, block);
         settings->previewAvailable = 1;
         if (qualityPage) SendMessageA(qualityPage, UM_REFRESH, 0, 0);
     }
     // Once a band reached it the preview window owns the image.
-    if (!handedOver) GlobalFree(block);
-    return result == 6 ? 1 : 0;
+    if (!run.handedOver) GlobalFree(block);
+    return complete ? 1 : 0;
 }

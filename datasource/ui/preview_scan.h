@@ -12,6 +12,9 @@
 // Called between bands; false ends the prescan as cancelled.
 typedef bool (*PrescanPump)(void* context);
 
+// False while a transfer's job holds the scan engine.
+bool PrescanPossible();
+
 // Runs the prescan of `settings->previewArea` into the preview window. On
 // success the statistics are computed, previewAvailable set and 1 returned;
 // on failure or cancel what arrived stays shown and 0 is returned.

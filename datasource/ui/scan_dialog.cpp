@@ -31,6 +31,11 @@ constexpr UINT kHelpInitialize = 0x001C;  // HH_INITIALIZE
 constexpr UINT kHelpUninitialize = 0x001D;
 constexpr UINT kHelpCloseAll = 0x0012;
 
+// How far the selected tab reaches past its neighbours, and the padding of a
+// title on each side, in pixels (the tab control's defaults).
+constexpr int kSelectedTabOutset = 2;
+constexpr int kTabPadding = 6;
+
 const UINT kUnitNames[kDisplayUnits] = {IDS_UNIT_INCHES, IDS_UNIT_CENTIMETERS, IDS_UNIT_MILLIMETERS,
                                         IDS_UNIT_PIXELS, IDS_UNIT_PICAS,       IDS_UNIT_POINTS};
 
@@ -97,32 +102,80 @@ void FillUnitList(HWND dialog, const ScanDialogSettings* settings) {
     SendMessageA(combo, CB_SETCURSEL, WPARAM(settings->displayUnit), 0);
 }
 
+typedef HWND (*PageFactory)(HWND, ScanDialogSettings*);
+const PageFactory kPageFactories[kPageCount] = {CreateBasicScanningPage, CreateImageQualityPage,
+                                                CreateImageOptionsPage};
+
+// The first page is made at once, the other two when their tab is first
+// shown: each page is a dialog of its own, and under some window systems
+// creating the two hidden ones took a quarter of the opening. A tab's
+// parameter is its page, null until the page exists.
 void CreatePages(HWND dialog, ScanDialogState* state) {
-    typedef HWND (*PageFactory)(HWND, ScanDialogSettings*);
-    const PageFactory factories[kPageCount] = {CreateBasicScanningPage, CreateImageQualityPage,
-                                               CreateImageOptionsPage};
     const UINT titles[kPageCount] = {IDS_PAGE_BASIC, IDS_PAGE_QUALITY, IDS_PAGE_OPTIONS};
+    HWND first = kPageFactories[0](dialog, state->settings.get());
+    if (!first) return;
     for (int i = 0; i < kPageCount; ++i) {
-        HWND page = factories[i](dialog, state->settings.get());
-        if (!page) break;
         std::string title = DialogText(titles[i]);
         TCITEMA item = {};
         item.mask = TCIF_TEXT | TCIF_PARAM;
         item.pszText = &title[0];
-        item.lParam = reinterpret_cast<LPARAM>(page);
-        if (SendMessageA(state->tabs, TCM_INSERTITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item)) != i) {
-            DestroyWindow(page);
-            break;
-        }
-        state->pages[i] = page;
+        item.lParam = reinterpret_cast<LPARAM>(i == 0 ? first : nullptr);
+        if (SendMessageA(state->tabs, TCM_INSERTITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item)) != i) break;
+        state->tabCount = i + 1;
     }
+    if (state->tabCount > 0) state->pages[0] = first;
+    else DestroyWindow(first);
 }
 
+// Widest of the tabs' titles in the tab control's font, in pixels.
+int WidestTabTitle(HWND tabs, int count) {
+    HDC dc = GetDC(tabs);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(tabs, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        char text[128] = "";
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SIZE extent = {0, 0};
+        if (SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item)) &&
+            GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent) && extent.cx > widest) {
+            widest = extent.cx;
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(tabs, dc);
+    return widest;
+}
+
+// Three tabs of a third of the width each, as far as the row allows: the
+// row starts a little in from the edge and the selected tab stands out on
+// both sides, so a plain third pushed the last tab past the edge and the
+// control scrolled, hiding part of "Image Options" under its arrows. The
+// padding gives way before a title is cut.
 void SetTabGeometry(HWND dialog, ScanDialogState* state) {
     RECT client;
     GetClientRect(state->tabs, &client);
-    int height = atoi(DialogText(IDS_TAB_HEIGHT).c_str());
-    SendMessageA(state->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM((client.right - client.left) / 3, height));
+    const int clientWidth = client.right - client.left;
+    const int height = atoi(DialogText(IDS_TAB_HEIGHT).c_str());
+    const int count = state->tabCount;
+    int width = clientWidth / 3;
+    for (; count > 0 && width > 1; --width) {
+        SendMessageA(state->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(width, height));
+        // A tab scrolled out of sight has no rectangle.
+        RECT last = {};
+        if (SendMessageA(state->tabs, TCM_GETITEMRECT, WPARAM(count - 1), reinterpret_cast<LPARAM>(&last)) &&
+            last.right + kSelectedTabOutset <= clientWidth) {
+            break;
+        }
+    }
+    if (count == 0) SendMessageA(state->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(width, height));
+    const int room = (width - WidestTabTitle(state->tabs, count)) / 2;
+    if (room < kTabPadding) {
+        SendMessageA(state->tabs, TCM_SETPADDING, 0, MAKELPARAM(room > 1 ? room : 1, kTabPadding / 2));
+    }
     RECT display = client;
     SendMessageA(state->tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
     MapWindowPoints(state->tabs, dialog, reinterpret_cast<POINT*>(&display), 2);
@@ -192,6 +245,7 @@ void OnTabNotify(HWND dialog, const NMHDR* header) {
     if (header->code == TCN_SELCHANGING) {
         if (page) ShowWindow(page, SW_HIDE);
     } else if (header->code == TCN_SELCHANGE) {
+        page = EnsurePage(dialog, CurrentTab(dialog));
         if (page) ShowWindow(page, SW_SHOWNA);
         SetFocus(header->hwndFrom);
     }
@@ -214,6 +268,10 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_NOTIFY: {
             const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->idFrom == IDC_MAIN_TABS) OnTabNotify(dialog, header);
+            // The answer to TCN_SELCHANGING is the message result, which
+            // other messages (UM_FORMATSIZE) leave behind: the change is
+            // always allowed.
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
             return TRUE;
         }
         case WM_DRAWITEM:
@@ -238,6 +296,7 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         case UM_PAUSEANIMATION:
         case UM_RESUMEANIMATION: {
+            gScanDialog.transferRunning = message == UM_PAUSEANIMATION;
             ScanDialogState* state = DialogState(dialog);
             if (state && state->settings->previewWindow) SendMessageA(state->settings->previewWindow, message, 0, 0);
             return TRUE;
@@ -290,6 +349,22 @@ int CurrentTab(HWND dialog) {
     ScanDialogState* state = DialogState(dialog);
     if (!state) return -1;
     return int(SendMessageA(state->tabs, TCM_GETCURSEL, 0, 0));
+}
+
+HWND EnsurePage(HWND dialog, int tab) {
+    ScanDialogState* state = DialogState(dialog);
+    if (!state || tab < 0 || tab >= state->tabCount) return nullptr;
+    if (state->pages[tab]) return state->pages[tab];
+    HWND page = kPageFactories[tab](dialog, state->settings.get());
+    if (!page) return nullptr;
+    TCITEMA item = {};
+    item.mask = TCIF_PARAM;
+    item.lParam = reinterpret_cast<LPARAM>(page);
+    SendMessageA(state->tabs, TCM_SETITEMA, WPARAM(tab), reinterpret_cast<LPARAM>(&item));
+    // Made while the dialog is disabled (a transfer running), it starts so too.
+    if (!IsWindowEnabled(dialog)) EnableWindow(page, FALSE);
+    state->pages[tab] = page;
+    return page;
 }
 
 HWND CurrentPage(HWND dialog) {

@@ -11,6 +11,7 @@
 #include "ui/about_box.h"
 #include "ui/dialog_messages.h"
 #include "ui/preview_scan.h"
+#include "ui/scan_dialog_pictures.h"
 #include "ui/scan_dialog_readouts.h"
 #include "ui/scan_dialog_state.h"
 #include "ui/scan_pages.h"
@@ -37,9 +38,9 @@ bool PageAccepts(HWND dialog) {
     return !page || SendMessageA(page, UM_VALIDATE, 0, 0) != 0;
 }
 
-// Lets the dialog handle its messages between prescan bands; false once a
-// close was requested or the dialog is going.
-bool PumpBetweenBands(void*) {
+// Lets the dialog handle its messages between the prescan's reads; false
+// once a close was requested or the dialog is going.
+bool PumpDuringPrescan(void*) {
     MSG message;
     HWND dialog = gScanDialog.window;
     while (dialog && !gScanDialog.cancelPrescan && PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
@@ -53,6 +54,9 @@ bool PumpBetweenBands(void*) {
 
 void OnPreview(HWND dialog) {
     ScanDialogSettings* settings = Settings(dialog);
+    // Refused while a transfer runs (its progress window lets the dialog's
+    // messages through), before any mark of the engine is touched.
+    if (gScanDialog.transferRunning || !PrescanPossible()) return;
     gScanDialog.host->markComingScanIsPreview(1);
     if (!PageAccepts(dialog)) return;
     if (settings->previewWindow) {
@@ -60,7 +64,7 @@ void OnPreview(HWND dialog) {
     }
     gScanDialog.prescanRunning = true;
     gScanDialog.cancelPrescan = false;
-    RunPreviewScan(settings, gScanDialog.session, gScanDialog.host, DialogState(dialog)->pages[1], PumpBetweenBands,
+    RunPreviewScan(settings, gScanDialog.session, gScanDialog.host, DialogState(dialog)->pages[1], PumpDuringPrescan,
                    nullptr);
     gScanDialog.prescanRunning = false;
     gScanDialog.cancelPrescan = false;
@@ -178,7 +182,7 @@ void OnDrawItem(HWND dialog, const DRAWITEMSTRUCT* item) {
     if (item->CtlType != ODT_BUTTON) return;
     int picture = ButtonPicture(Settings(dialog), int(item->CtlID));
     bool pressed = (item->itemState & ODS_SELECTED) != 0;
-    HBITMAP bitmap = picture ? LoadBitmapA(gScanDialog.host->module, MAKEINTRESOURCEA(picture)) : nullptr;
+    HBITMAP bitmap = DialogPicture(gScanDialog.host->module, picture);
     if (!bitmap) {
         DrawPlainButton(item, pressed);
         return;
@@ -194,7 +198,6 @@ void OnDrawItem(HWND dialog, const DRAWITEMSTRUCT* item) {
                info.bmWidth, info.bmHeight, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    DeleteObject(bitmap);
     if (item->itemState & ODS_FOCUS) {
         RECT focus = r;
         InflateRect(&focus, -2, -2);

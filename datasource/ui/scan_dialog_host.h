@@ -1,7 +1,6 @@
 // What the scan dialog needs from the session that opens it: the module, the
-// announcement of a scan, the close request, and the scan engine for the
-// prescan. The session fills it when it opens the dialog, so the dialog code
-// never reaches into the session's or the engine's state itself.
+// announcement of a scan, the close request, and the marks around a prescan.
+// The session fills it when it opens the dialog.
 #ifndef K240_UI_SCAN_DIALOG_HOST_H
 #define K240_UI_SCAN_DIALOG_HOST_H
 
@@ -9,6 +8,7 @@
 
 #include <cstdint>
 
+#include "device/scan_engine.h"
 #include "settings/scan_dialog_settings.h"
 #include "settings/scan_session.h"
 
@@ -20,20 +20,14 @@ struct ScanDialogHost {
     // The user asked to close the dialog.
     void (*requestClose)();
 
-    // The prescan through the scan engine. Marks tell the engine what kind of
-    // scan comes and that a prescan runs.
+    // Marks around the prescan, which runs through the acquisition: the
+    // coming scan is a preview, and a prescan is running.
     void (*markComingScanIsPreview)(int preview);
     void (*markPreviewRunning)(int running);
-    // Starts the prescan job for the scratch session: 0, or a failure code.
-    int (*startPrescan)(ScanSession* session);
-    // Copies the next whole lines (at most `capacity` bytes) into
-    // `destination`: 0 more to come, 6 last band, anything else failed or
-    // cancelled. `size` gets the band's width and line count.
-    int (*copyPrescanLines)(uint8_t* destination, uint32_t capacity, SIZE* size, ScanSession* session);
-    // Width in pixels and bytes of one line of the running prescan job.
-    int32_t (*prescanWidth)();
-    uint32_t (*prescanLineBytes)();
-    void (*endPrescan)(int abort);
+    // The prescan itself: `lines` top-down lines of `lineBytes` into
+    // `pixels`, `onBand` after each band (the acquisition's AcquirePreview).
+    ScanResult (*acquirePreview)(ScanSession* scratch, uint8_t* pixels, uint32_t lineBytes, int32_t lines,
+                                 void (*onBand)(void* ctx, int32_t firstLine, int32_t count), void* ctx);
 };
 
 #endif  // K240_UI_SCAN_DIALOG_HOST_H

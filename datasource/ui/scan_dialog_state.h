@@ -21,7 +21,8 @@ constexpr int kPageCount = 3;
 struct ScanDialogState {
     std::unique_ptr<ScanDialogSettings> settings;
     HWND tabs = nullptr;
-    HWND pages[kPageCount] = {};
+    HWND pages[kPageCount] = {};  // null until the page's tab was first shown
+    int tabCount = 0;
     HtmlHelpFunction htmlHelp = nullptr;
     DWORD_PTR helpCookie = 0;
     HCURSOR buttonCursor = nullptr;  // the classes' cursors before the dialog's were set
@@ -38,6 +39,9 @@ struct ScanDialogProcess {
     bool prescanRunning = false;
     bool cancelPrescan = false;
     bool destroyPending = false;
+    // Between a transfer's pause of the animation and its resume: the
+    // engine and its progress reports are the transfer's.
+    bool transferRunning = false;
 };
 extern ScanDialogProcess gScanDialog;
 
@@ -49,6 +53,8 @@ std::string DialogText(UINT id);
 // The page shown now and its tab index (-1 and null without pages).
 int CurrentTab(HWND dialog);
 HWND CurrentPage(HWND dialog);
+// The page of `tab`, made now if it was never shown; null when it cannot be made.
+HWND EnsurePage(HWND dialog, int tab);
 
 // Command handlers (scan_dialog_commands.cpp).
 void OnCommand(HWND dialog, int id, int code);

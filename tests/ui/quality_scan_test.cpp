@@ -46,9 +46,12 @@ uint8_t Corrected(int value, int shadow, int highlight, int midtone, int outShad
 
 class QualityScanTest : public ScanDialogTest {
 protected:
-    HWND QualityPage() const {
+    // The page as a user reaches it: through its tab.
+    HWND QualityPage() {
+        HWND shown = ShowTab(1);
         HWND page = nullptr;
         EnumChildWindows(Dialog(), FindQualityPage, reinterpret_cast<LPARAM>(&page));
+        EXPECT_EQ(shown, page) << "the Image Quality tab shows its page";
         return page;
     }
     ScannedImage Scan() {

@@ -1,7 +1,11 @@
 // The scan dialog tests' application side.
 #include "ui/scan_dialog_fixture.h"
 
+#include <commctrl.h>
+
 #include <cstring>
+
+#include "ids_main_dialog.h"
 
 const char kMainKey[] = "SOFTWARE\\Veltrac\\Veltrac Orvane K240\\TwainDriver";
 
@@ -137,6 +141,25 @@ void ScanDialogTest::Choose(int control, int index) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
     Pump();
+}
+
+HWND ScanDialogTest::ShowTab(int index) {
+    HWND dialog = Dialog();
+    if (!dialog) return nullptr;
+    HWND tabs = GetDlgItem(dialog, IDC_MAIN_TABS);
+    RECT item = {};
+    if (!SendMessageA(tabs, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item))) return nullptr;
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(tabs, WM_LBUTTONUP, 0, at);
+    Pump();
+    HWND shown = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassNameA(child, className, sizeof className);
+        if (strcmp(className, "#32770") == 0 && IsWindowVisible(child)) shown = child;
+    }
+    return shown;
 }
 
 std::string ScanDialogTest::Text(int control) const {

@@ -43,6 +43,9 @@ protected:
     void Click(int control);
     // Selects entry `index` of a combo box and sends its notifications.
     void Choose(int control, int index);
+    // Clicks tab `index` (0 Basic Scanning, 1 Image Quality, 2 Image Options)
+    // with the mouse and returns the page shown then (null when none is).
+    HWND ShowTab(int index);
     std::string Text(int control) const;
 
     // MSG_XFERREADY and MSG_CLOSEDSREQ the source sent to the source manager.

@@ -3,10 +3,103 @@
 // settings, asking to be closed, and opening again with the last settings.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ids_main_dialog.h"
+#include "ids_pages.h"
 #include "ui/scan_dialog_fixture.h"
 
+#include <commctrl.h>
+
 namespace {
+
+int VisiblePages(HWND dialog) {
+    int visible = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassNameA(child, className, sizeof className);
+        visible += strcmp(className, "#32770") == 0 && IsWindowVisible(child);
+    }
+    return visible;
+}
+
+// Each tab shows its own page and only that one; a page first shown after
+// the settings changed shows them, and coming back to a tab finds the same
+// page again.
+TEST_F(ScanDialogTest, EachTabShowsItsOwnPage) {
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    HWND basic = ShowTab(0);
+    ASSERT_NE(basic, nullptr);
+    HWND types = GetDlgItem(basic, IDC_BASIC_IMAGE_TYPE);
+    ASSERT_NE(types, nullptr);
+    int lineArt = -1;
+    for (int i = 0; i < int(SendMessageA(types, CB_GETCOUNT, 0, 0)); ++i) {
+        if (SendMessageA(types, CB_GETITEMDATA, WPARAM(i), 0) == 0) lineArt = i;
+    }
+    ASSERT_GE(lineArt, 0);
+    SendMessageA(types, CB_SETCURSEL, WPARAM(lineArt), 0);
+    SendMessageA(basic, WM_COMMAND, MAKEWPARAM(IDC_BASIC_IMAGE_TYPE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    Pump();
+
+    HWND options = ShowTab(2);
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(GetDlgItem(options, IDC_OPTIONS_SHARPNESS), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(options, IDC_OPTIONS_SHARPNESS))) << "no sharpness for line art";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(options, IDC_OPTIONS_NEGATIVE)));
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+
+    HWND quality = ShowTab(1);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_NE(GetDlgItem(quality, IDC_QUALITY_MIDTONE), nullptr);
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+
+    EXPECT_EQ(ShowTab(2), options);
+    EXPECT_EQ(ShowTab(0), basic);
+    EXPECT_EQ(SendMessageA(types, CB_GETITEMDATA, SendMessageA(types, CB_GETCURSEL, 0, 0), 0), 0) << "line art kept";
+    EXPECT_EQ(VisiblePages(Dialog()), 1);
+}
+
+// Every tab's title is whole within its tab, and the three tabs fit the
+// control side by side whichever is selected (no scrolling row).
+TEST_F(ScanDialogTest, TheTabsShowTheirWholeTitles) {
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    HWND tabs = GetDlgItem(Dialog(), IDC_MAIN_TABS);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    RECT client;
+    GetClientRect(tabs, &client);
+    const char* const titles[] = {"Basic Scanning", "Image Quality", "Image Options"};
+    for (int selected : {0, 2, 1}) {
+        ShowTab(selected);
+        ASSERT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), selected);
+        HWND arrows = FindWindowExA(tabs, nullptr, "msctls_updown32", nullptr);
+        EXPECT_TRUE(!arrows || !IsWindowVisible(arrows)) << "the row scrolls with tab " << selected << " selected";
+        HDC dc = GetDC(tabs);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(tabs, WM_GETFONT, 0, 0)));
+        for (int i = 0; i < 3; ++i) {
+            char text[64] = "";
+            TCITEMA item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item)));
+            EXPECT_STREQ(text, titles[i]);
+            RECT r = {};
+            ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+                << "tab " << i << " out of sight with tab " << selected << " selected";
+            EXPECT_GE(r.left, client.left) << i;
+            EXPECT_LE(r.right, client.right) << i;
+            SIZE extent = {};
+            GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+            EXPECT_LE(extent.cx + 4, r.right - r.left) << text;
+            // The German titles of the language library fit the same tabs.
+            const wchar_t* const german[] = {L"Standard-Scan", L"Bildqualit\u00e4t", L"Bildoptionen"};
+            GetTextExtentPoint32W(dc, german[i], lstrlenW(german[i]), &extent);
+            EXPECT_LE(extent.cx + 4, r.right - r.left) << "German title of tab " << i;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(tabs, dc);
+    }
+}
 
 TEST_F(ScanDialogTest, EnablingWithTheInterfaceOpensOneDialog) {
     ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
@@ -215,6 +308,43 @@ TEST_F(ScanDialogTest, PreviewScansTheBedAndLeavesTheDeviceFree) {
     // A scan after the preview still works.
     Click(IDC_MAIN_SCAN);
     EXPECT_EQ(NoticesSent(MSG_XFERREADY), 1);
+}
+
+// A Preview click handled while a transfer scans (the progress window pumps
+// the dialog's messages between bands) is refused: the transfer's image
+// arrives whole, the preview shown stays, and the device sees no prescan.
+TEST_F(ScanDialogTest, PreviewDuringATransferIsRefused) {
+    StoreDefaultScanMode(DefaultScanModeBytes(6, 100, 1200, 600, 3600, 2400));
+    ASSERT_EQ(OpenAndEnableWithUi(), kSuccess);
+    Click(IDC_MAIN_PREVIEW);
+    HWND preview = FindWindowExA(Dialog(), nullptr, "PrevCtl", nullptr);
+    ASSERT_NE(preview, nullptr);
+    constexpr UINT kGetRawCrop = 0x900E;
+    HGLOBAL before = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetRawCrop, 0, 0));
+    ASSERT_NE(before, nullptr) << "the first preview";
+    GlobalFree(before);
+    ASSERT_TRUE(DeviceReleased());  // collects the log so far
+    const size_t logged = deviceCalls.size();
+
+    dsm.Reset();
+    Click(IDC_MAIN_SCAN);
+    ASSERT_EQ(NoticesSent(MSG_XFERREADY), 1);
+    PostMessageA(GetDlgItem(Dialog(), IDC_MAIN_PREVIEW), BM_CLICK, 0, 0);
+    ScannedImage image;
+    EXPECT_EQ(NativeTransfer(&image).rc, TWRC_XFERDONE);
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 150);
+    TW_UINT16 count = 0xFFFF;
+    EXPECT_EQ(EndTransfer(&count), kSuccess);
+    Pump();
+
+    HGLOBAL after = reinterpret_cast<HGLOBAL>(SendMessageA(preview, kGetRawCrop, 0, 0));
+    EXPECT_NE(after, nullptr) << "the preview shown before the transfer stays";
+    if (after) GlobalFree(after);
+    EXPECT_TRUE(DeviceReleased());
+    int locks = 0;
+    for (size_t i = logged; i < deviceCalls.size(); ++i) locks += deviceCalls[i] == "op4";
+    EXPECT_EQ(locks, 1) << "the transfer's scan alone";
 }
 
 TEST_F(ScanDialogTest, ClosingDuringAPreviewCancelsItAndOnlyAsks) {

@@ -203,6 +203,15 @@ TEST_F(PreviewImagesTest, EachBandAppearsOnScreenAsItArrives)
             EXPECT_EQ(shown(band * 32 + 100), RGB(255, 255, 255)) << band;
         }
     }
+    // Band by band the processed image took every line that arrived and
+    // stayed white below them, as the raw one.
+    settings_.area = kWholeGlass;
+    const CropPixels raw = Read(Request(UM_GETRAWCROP));
+    const CropPixels processed = Read(Request(UM_GETPROCESSEDCROP));
+    ASSERT_EQ(raw.height, -lines);
+    EXPECT_EQ(processed.width, raw.width);
+    EXPECT_EQ(processed.height, raw.height);
+    EXPECT_TRUE(processed.pixels == raw.pixels);
     SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
 }
 
