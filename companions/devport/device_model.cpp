@@ -5,8 +5,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "devport/test_chart.h"
 #include "imaging/image_files.h"
@@ -44,36 +44,47 @@ std::string Hex(const uint8_t* data, size_t n)
     return s;
 }
 
+// The blank-separated words of `text`.
+std::vector<std::string> Words(const std::string& text)
+{
+    const char* blanks = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    for (size_t start = text.find_first_not_of(blanks); start != std::string::npos;) {
+        const size_t end = text.find_first_of(blanks, start);
+        words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? end : text.find_first_not_of(blanks, end);
+    }
+    return words;
+}
+
 }  // namespace
 
 std::string SerializeState(const DurableState& s, uint32_t processId)
 {
-    std::ostringstream out;
-    out << "k240sim1 pid=" << processId << " fp=" << s.fingerprint << " feeder=" << s.feederTaken
-        << " pages=" << s.pagesDone << " opens=" << s.opens << " locks=" << s.locks << " reads=" << s.readsThisPage
-        << " faults=";
+    std::string out = "k240sim1 pid=" + std::to_string(processId) + " fp=" + std::to_string(s.fingerprint) +
+                      " feeder=" + std::to_string(s.feederTaken) + " pages=" + std::to_string(s.pagesDone) +
+                      " opens=" + std::to_string(s.opens) + " locks=" + std::to_string(s.locks) +
+                      " reads=" + std::to_string(s.readsThisPage) + " faults=";
     for (size_t i = 0; i < s.faultState.size(); ++i)
-        out << (i ? "," : "") << s.faultState[i];
-    return out.str();
+        out += (i ? "," : "") + std::to_string(s.faultState[i]);
+    return out;
 }
 
 bool ParseState(const std::string& text, uint32_t processId, DurableState& state)
 {
-    std::istringstream in(text);
-    std::string word;
-    if (!(in >> word) || word != "k240sim1")
+    const std::vector<std::string> words = Words(text);
+    if (words.empty() || words[0] != "k240sim1")
         return false;
     DurableState s;
     bool pidMatches = false;
-    while (in >> word) {
+    for (size_t w = 1; w < words.size(); ++w) {
+        const std::string& word = words[w];
         const size_t eq = word.find('=');
         if (eq == std::string::npos)
             return false;
         const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
         if (key == "faults") {
-            std::istringstream items(value);
-            std::string item;
-            while (std::getline(items, item, ','))
+            for (const std::string& item : SplitAt(value, ','))
                 s.faultState.push_back(std::atoi(item.c_str()));
             continue;
         }

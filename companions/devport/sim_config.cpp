@@ -2,7 +2,6 @@
 #include "devport/sim_config.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -74,6 +73,22 @@ bool ParseFault(const std::string& value, FaultSpec& fault)
 
 }  // namespace
 
+std::vector<std::string> SplitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            break;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 bool ParseFaultKind(const std::string& name, FaultKind& kind)
 {
     for (const KindName& k : kKindNames)
@@ -95,9 +110,7 @@ const char* FaultKindName(FaultKind kind)
 SimConfig ParseSimConfig(const std::string& text, const std::string& folder)
 {
     SimConfig config;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (std::string line : SplitAt(text, '\n')) {
         line = Trim(line);
         if (line.empty() || line[0] == '#')
             continue;
@@ -117,9 +130,7 @@ SimConfig ParseSimConfig(const std::string& text, const std::string& folder)
             config.glass = ParseOriginal(value, folder);
         } else if (key == "feeder") {
             config.feeder.clear();
-            std::istringstream items(value);
-            std::string item;
-            while (std::getline(items, item, ';'))
+            for (const std::string& item : SplitAt(value, ';'))
                 if (!Trim(item).empty())
                     config.feeder.push_back(ParseOriginal(Trim(item), folder));
         } else if (key == "dpi") {

@@ -35,6 +35,12 @@ struct SimConfig {
 // empty) is put before relative file names.
 SimConfig ParseSimConfig(const std::string& text, const std::string& folder);
 
+// The pieces of `text` between `separator`s, as reading it piece by piece
+// with std::getline gives them. The simulator reads its texts without streams:
+// the locale they set up makes the posix-thread runtime take a thread-local
+// storage index that it never gives back, one per load of the library.
+std::vector<std::string> SplitAt(const std::string& text, char separator);
+
 bool ParseFaultKind(const std::string& name, FaultKind& kind);
 const char* FaultKindName(FaultKind kind);
 

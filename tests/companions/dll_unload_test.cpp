@@ -1,6 +1,7 @@
 // Loading, using and freeing each companion DLL and pixmill.dll a few hundred
-// times leaves the process as it was: no handle or thread more, and private
-// memory grown by far less than one load's worth per cycle.
+// times leaves the process as it was: no handle, thread or thread-local
+// storage index more, and private memory grown by far less than one load's
+// worth per cycle.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -75,30 +76,46 @@ void UsePixmill(HMODULE m)
     EXPECT_EQ(gray(out.data(), in.data(), 8, 4), PIXMILL_OK);
 }
 
+// The index TlsAlloc would hand out next. A process has only about a thousand
+// of them: a library that keeps one per load ends its host after that many.
+DWORD NextFreeTlsIndex()
+{
+    const DWORD index = TlsAlloc();
+    if (index != TLS_OUT_OF_INDEXES)
+        TlsFree(index);
+    return index;
+}
+
 struct UnloadCase {
     const char* file;
     std::function<void(HMODULE)> use;
+    const char* tlsGap;   // why the library still keeps a thread-local storage index per load, or null
 };
 
-class DllUnloadTest : public ::testing::TestWithParam<UnloadCase> {};
-
-TEST_P(DllUnloadTest, LoadUseAndFreeCyclesLeaveNothingBehind)
-{
-    const UnloadCase& c = GetParam();
-    const std::string path = ProgramFolder() + c.file;
-    auto cycle = [&] {
+class DllUnloadTest : public ::testing::TestWithParam<UnloadCase> {
+protected:
+    void Cycle()
+    {
+        const UnloadCase& c = GetParam();
+        const std::string path = ProgramFolder() + c.file;
         const HMODULE m = LoadLibraryA(path.c_str());
         ASSERT_NE(m, nullptr) << path;
         c.use(m);
         FreeLibrary(m);
-    };
+    }
+    void Cycles(int count)
+    {
+        for (int i = 0; i < count && !HasFatalFailure(); ++i)
+            Cycle();
+    }
+};
+
+TEST_P(DllUnloadTest, LoadUseAndFreeCyclesLeaveNothingBehind)
+{
     // The first cycles also load what stays anyway (system DLLs the library imports).
-    for (int i = 0; i < 3; ++i)
-        cycle();
+    Cycles(3);
     const ProcessUsage before = CurrentProcessUsage();
-    constexpr int kCycles = 300;
-    for (int i = 0; i < kCycles && !HasFatalFailure(); ++i)
-        cycle();
+    Cycles(300);
     const ProcessUsage after = CurrentProcessUsage();
     ASSERT_GT(before.handles, 0) << "the handle count is readable";
     EXPECT_LE(after.handles, before.handles) << "handles";
@@ -107,11 +124,29 @@ TEST_P(DllUnloadTest, LoadUseAndFreeCyclesLeaveNothingBehind)
     EXPECT_LT(after.privateBytes - before.privateBytes, 1 << 20) << "private bytes";
 }
 
+TEST_P(DllUnloadTest, LoadUseAndFreeCyclesKeepNoThreadLocalStorageIndex)
+{
+    if (GetParam().tlsGap)
+        GTEST_SKIP() << "known gap: " << GetParam().tlsGap;
+    Cycles(3);
+    const DWORD before = NextFreeTlsIndex();
+    constexpr DWORD kCycles = 100;
+    Cycles(int(kCycles));
+    const DWORD after = NextFreeTlsIndex();
+    ASSERT_NE(before, TLS_OUT_OF_INDEXES);
+    ASSERT_NE(after, TLS_OUT_OF_INDEXES) << "the indexes ran out";
+    // One index kept per load shows as +100.
+    EXPECT_LT(after, before + kCycles / 10) << "next free index " << before << " before the cycles, " << after
+                                            << " after";
+}
+
 const UnloadCase kLibraries[] = {
-    {"DevPortLib.dll", UseDevPort},
-    {"FilterLib.dll", UseFilter},
-    {"AutoCorrectLib.dll", UseAutoCorrect},
-    {"pixmill.dll", UsePixmill},
+    {"DevPortLib.dll", UseDevPort, nullptr},
+    {"FilterLib.dll", UseFilter, nullptr},
+    {"AutoCorrectLib.dll", UseAutoCorrect, nullptr},
+    {"pixmill.dll", UsePixmill,
+     "its thread-safe local statics (colour types, tables) go through the posix-thread runtime's once, whose "
+     "thread record takes an index that the static runtime never frees"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Libraries, DllUnloadTest, ::testing::ValuesIn(kLibraries),
