@@ -69,9 +69,9 @@ int OpenDeviceLink()
     gLink.flags = 0;
 
     // Loaded on first use and kept until the source is unloaded: a load per
-    // open would cost every scan and every feeder query a library load, and
-    // each load that opens the device keeps one of the process's few
-    // thread-local-storage indexes.
+    // open would cost every scan and every feeder query a library load, and a
+    // device library built on a runtime that keeps something per load would
+    // take it again at every open.
     if (!gLink.library) {
         gLink.library = LoadCompanionLibrary(IDS_DEVICE_LIBRARY);
         if (!gLink.library) return 0;
