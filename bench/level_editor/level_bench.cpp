@@ -20,28 +20,12 @@
 #include "ui/level_editor.h"
 #include "ui/preview_window.h"
 #include "ui/scan_pages.h"
+#include "median.h"
+#include "win_clock.h"
 
 namespace {
 
 constexpr int kWidth = 413, kLines = 584;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
 
 void Defaults(ScanDialogSettings* s)
 {
@@ -124,12 +108,6 @@ double Percentile(std::vector<double> v, double share)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[size_t(double(v.size() - 1) * share)];
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -13,28 +13,11 @@
 #include "resources/ids_preview.h"
 #include "ui/dialog_messages.h"
 #include "ui/preview_window.h"
+#include "win_clock.h"
 
 namespace {
 
 constexpr int kWidth = 424, kLines = 584, kBand = 32;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
 
 void Defaults(ScanDialogSettings* s)
 {

@@ -10,26 +10,14 @@
 #include <vector>
 
 #include "twain_client.h"
+#include "median.h"
+#include "win_clock.h"
 
 namespace {
 
 constexpr int kPreviewButton = 1033;
 constexpr int kCycles = 50;
 constexpr int kTimedRuns = 10;
-
-double Now()
-{
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM found)
 {
