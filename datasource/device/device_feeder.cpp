@@ -6,18 +6,28 @@
 
 #include "resources/resource.h"
 
+namespace {
+
+// One status query with its status bytes and returned area cleared first.
+int32_t RunStatusQuery(DeviceCommandBlock* block)
+{
+    block->opcode = kOpStatusQuery;
+    block->direction = kDirectionNone;
+    block->status = 0;
+    block->status2 = 0;
+    memset(block->returned, 0, sizeof block->returned);
+    return CallDevice(kStiExecute, reinterpret_cast<intptr_t>(block));
+}
+
+}  // namespace
+
 int CheckFeederLoaded(int interactive)
 {
     if (!OpenDeviceLink()) return 0;
     DeviceCommandBlock block{};
-    block.opcode = kOpStatusQuery;
-    block.direction = kDirectionNone;
     for (;;) {
-        block.status = 0;
-        block.status2 = 0;
-        memset(block.returned, 0, sizeof block.returned);
         // Here a positive result counts as a failure too.
-        if (CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block)) != 0) {
+        if (RunStatusQuery(&block) != 0) {
             if (!interactive) return 0;
             int answer = ShowDeviceError(kNoDeviceStatus, CallDevice(kStiSense, 0));
             if (answer == kDeviceNoError) return 1;
@@ -38,13 +48,8 @@ int ProbeFeeder()
 {
     if (!OpenDeviceLink()) return kFeederFault;
     DeviceCommandBlock block{};
-    block.opcode = kOpStatusQuery;
-    block.direction = kDirectionNone;
     for (;;) {
-        block.status = 0;
-        block.status2 = 0;
-        memset(block.returned, 0, sizeof block.returned);
-        if (CallDevice(kStiExecute, reinterpret_cast<intptr_t>(&block)) != 0) {
+        if (RunStatusQuery(&block) != 0) {
             int32_t sense = CallDevice(kStiSense, 0);
             if (sense == kSenseNoOriginal) return kFeederEmpty;
             int answer = ShowDeviceError(kNoDeviceStatus, sense);
