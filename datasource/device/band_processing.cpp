@@ -8,6 +8,7 @@
 #include "device/colour_management.h"
 #include "device/filter_binding.h"
 #include "device/library_paths.h"
+#include "device/pixel_order.h"
 #include "device/registry_switches.h"
 #include "device/scan_engine.h"
 #include "device/stage_times.h"
@@ -191,14 +192,7 @@ void SwapRedAndBlue(uint8_t* band, int32_t width, int32_t lines, uint32_t lineBy
 {
     StageTimer timer(ScanStage::ColourOrder);
     const int sample = bitsPerPixel == 48 ? 2 : bitsPerPixel == 24 ? 1 : 0;
-    if (sample == 0) return;
-    for (int32_t y = 0; y < lines; ++y) {
-        uint8_t* pixel = band + static_cast<size_t>(y) * lineBytes;
-        for (int32_t x = 0; x < width; ++x, pixel += 3 * sample)
-            for (int b = 0; b < sample; ++b) {
-                uint8_t first = pixel[b];
-                pixel[b] = pixel[2 * sample + b];
-                pixel[2 * sample + b] = first;
-            }
-    }
+    if (sample == 0 || width <= 0) return;
+    for (int32_t y = 0; y < lines; ++y)
+        SwapFirstAndThirdSamples(band + static_cast<size_t>(y) * lineBytes, static_cast<uint32_t>(width), sample);
 }

@@ -5,6 +5,7 @@
 
 #include "device/device_link.h"
 #include "device/filter_binding.h"
+#include "device/pixel_order.h"
 #include "device/raw_dump.h"
 #include "device/registry_switches.h"
 #include "device/scan_job_marks.h"
@@ -80,18 +81,9 @@ ScanResult ReadFromDevice(uint8_t* buffer, uint32_t bytes)
 void ConvertDeviceLine(const uint8_t* in, uint8_t* out, uint32_t deviceLineBytes, int16_t mode, bool invertBilevel)
 {
     switch (mode) {
-    case kDeviceModeColor: {
-        const uint32_t plane = deviceLineBytes / 3;
-        const uint8_t* red = in;
-        const uint8_t* green = in + plane;
-        const uint8_t* blue = in + 2 * plane;
-        for (uint32_t x = 0; x < plane; ++x) {
-            out[3 * x] = blue[x];
-            out[3 * x + 1] = green[x];
-            out[3 * x + 2] = red[x];
-        }
+    case kDeviceModeColor:
+        InterleaveColourPlanes(in, out, deviceLineBytes / 3);
         break;
-    }
     case kDeviceModeColor48: {
         const uint32_t plane = deviceLineBytes / 3;
         const uint8_t* red = in;

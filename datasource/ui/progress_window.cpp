@@ -12,6 +12,9 @@
 namespace {
 
 constexpr DWORD kFinishedPause = 100;  // ms the finished state stays visible
+// A hidden window has nothing to paint and no Cancel to press: its pump only
+// keeps the process answering, which every ~16 ms does as well as every band.
+constexpr LONGLONG kHiddenPumpInterval = 16;  // ms
 
 ProgressState gProgress = {};
 // Kept across windows, unlike the state of one window above.
@@ -19,6 +22,7 @@ HWND gWindow = nullptr;       // null while there is none
 int gVisible = 0;
 HWND gScanDialog = nullptr;   // owners handed in by the session
 HWND gApplicationWindow = nullptr;
+LONGLONG gLastHiddenPump = 0;  // performance counter; 0: not yet in this window
 
 // A hidden bar is not repainted: nobody would see it, and each repaint is
 // a round trip to the window system.
@@ -89,6 +93,18 @@ void RestoreOwner() {
     SetCursor(gProgress.savedCursor);
 }
 
+// Whether a hidden window's pump may be left out this time.
+bool HiddenPumpDue() {
+    LARGE_INTEGER now, frequency;
+    if (!QueryPerformanceCounter(&now) || !QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
+        return true;
+    if (gLastHiddenPump != 0 &&
+        (now.QuadPart - gLastHiddenPump) * 1000 < kHiddenPumpInterval * frequency.QuadPart)
+        return false;
+    gLastHiddenPump = now.QuadPart;
+    return true;
+}
+
 void RouteMessage(HWND dialog, MSG* message) {
     if (!IsDialogMessageA(dialog, message)) {
         TranslateMessage(message);
@@ -116,6 +132,7 @@ HWND ShowProgressWindow(double total) {
     if (!RegisterProgressBarClass()) return nullptr;
     gProgress = ProgressState{};
     gProgress.total = total;
+    gLastHiddenPump = 0;
     HWND owner = ChooseOwner();
     HWND dialog = CreateDialogParamA(SourceModule(), MAKEINTRESOURCEA(IDD_PROGRESS), owner,
                                      ProgressDialogProc, 0);
@@ -169,6 +186,8 @@ void CloseProgressWindow(int immediately) {
 
 int PumpProgressMessages() {
     if (!gWindow) return 0;
+    const bool visible = IsWindowVisible(gWindow) != 0;
+    if (!visible && !HiddenPumpDue()) return 1;
     for (;;) {
         MSG message;
         HWND scanDialog = gScanDialog;

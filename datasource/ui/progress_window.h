@@ -40,8 +40,9 @@ void ScaleProgressTotal(double factor);
 void CloseProgressWindow(int immediately);
 
 // Lets the scan dialog and the progress window handle their pending
-// messages (so Cancel can be pressed between bands). Returns 1, or 0 when
-// there is no progress window.
+// messages (so Cancel can be pressed between bands); while the window is
+// hidden, at most every ~16 ms (calls in between return at once). Returns 1,
+// or 0 when there is no progress window.
 int PumpProgressMessages();
 
 #endif  // K240_UI_PROGRESS_WINDOW_H

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "settings/source_module.h"
@@ -165,6 +167,47 @@ TEST_F(ProgressWindowTest, CancelClosesTheWindowAtTheNextPump) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(IsWindowEnabled(scanDialog));
     EXPECT_EQ(PumpProgressMessages(), 0) << "nothing to pump without a window";
+}
+
+// Between bands a hidden window is pumped less often than once a band, but
+// it still answers: a message sent from another thread returns and a Cancel
+// posted in the middle of the transfer closes the window, each within a
+// pump while the engine goes on calling it band after band.
+TEST_F(ProgressWindowTest, HiddenWindowStillAnswersBetweenBands) {
+    SetProgressVisible(0);
+    HWND window = ShowProgressWindow(100);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(IsWindowVisible(window));
+    constexpr int kMostBands = 20000;  // each band below takes at least 1 ms
+    int band = 0;
+    for (; band < 3; ++band) {
+        AdvanceProgress(1);
+        ASSERT_EQ(PumpProgressMessages(), 1);
+        Sleep(1);
+    }
+
+    std::atomic<bool> answered(false);
+    std::thread application([&] {
+        SendMessageA(window, WM_NULL, 0, 0);
+        answered = true;
+    });
+    for (; band < kMostBands && !answered; ++band) {
+        ASSERT_EQ(PumpProgressMessages(), 1);
+        Sleep(1);
+    }
+    application.join();
+    EXPECT_TRUE(answered.load());
+
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kCancelId, BN_CLICKED), 0);
+    int pumped = 1;
+    for (int more = 0; more < kMostBands && pumped == 1; ++more) {
+        pumped = PumpProgressMessages();
+        Sleep(1);
+    }
+    EXPECT_EQ(pumped, 0);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(IsWindowEnabled(scanDialog));
 }
 
 }  // namespace
