@@ -26,6 +26,10 @@ const char kHelp[] =
     "  --json FILE        also write every figure as JSON to FILE\n"
     "  --batch N          after each run, one feeder batch of N pages (e.g. 20) timed as a whole,\n"
     "                     with the process's private bytes during it\n"
+    "  --srgb off|on|both the source's \"Convert to sRGB\" switch, written in this prefix's registry\n"
+    "                     and read by the source's dialog, opened once for it (the values as they\n"
+    "                     were are put back at the end); both: the colour case with each (default:\n"
+    "                     as the source has it, on unless the dialog read otherwise)\n"
     "  --help             this text\n"
     "Times are medians over the pages: ms per page is the time spent inside the\n"
     "transfer triplets and MSG_ENDXFER of one page.\n";
@@ -112,6 +116,16 @@ bool ParseBenchOptions(int argc, char** argv, BenchOptions& o, int& exitCode)
             int* target = a[2] == 'p' ? &o.pages : a[2] == 'w' ? &o.warmup : a[2] == 'c' ? &o.copies : &o.batch;
             if (!hasValue || !ParseCount(argv[++i], a[2] == 'w' ? 0 : 1, *target))
                 return Fail("needs a count (0..1000 for --warmup, else 1..1000):", a, exitCode);
+        } else if (!std::strcmp(a, "--srgb")) {
+            const char* value = hasValue ? argv[++i] : "";
+            if (!std::strcmp(value, "off"))
+                o.srgb = SrgbChoice::Off;
+            else if (!std::strcmp(value, "on"))
+                o.srgb = SrgbChoice::On;
+            else if (!std::strcmp(value, "both"))
+                o.srgb = SrgbChoice::Both;
+            else
+                return Fail("--srgb takes off, on or both, not", value, exitCode);
         } else if (!std::strcmp(a, "--case")) {
             if (!hasValue)
                 return Fail("missing value for", a, exitCode);

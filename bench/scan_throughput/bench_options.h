@@ -5,6 +5,10 @@
 
 enum class Mechanism { Native, Memory, File };
 
+// "Convert to sRGB" for the runs: as the source has it, off, on, or the
+// colour cases once each way.
+enum class SrgbChoice { AsItIs, Off, On, Both };
+
 struct ScanCase {
     const char* name;       // for --case and the tables
     const char* title;
@@ -30,6 +34,7 @@ struct BenchOptions {
     int copies = 3;                        // memcpy repetitions per page (median taken)
     std::string jsonPath;                  // also write the figures as JSON here
     int batch = 0;                         // pages of one feeder batch per run (0: none)
+    SrgbChoice srgb = SrgbChoice::AsItIs;  // the source's "Convert to sRGB" switch
 };
 
 // Parses argv; prints help or an error and returns false when the program

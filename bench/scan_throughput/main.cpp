@@ -10,6 +10,7 @@
 #include "colour_floor.h"
 #include "page_runs.h"
 #include "report.h"
+#include "srgb_switch.h"
 #include "twain_client.h"
 
 namespace {
@@ -60,25 +61,54 @@ int main(int argc, char** argv)
                 options.progress ? "shown" : "hidden");
     std::fflush(stdout);
 
+    // Each setting of the switch in turn; a case it does not touch (grey,
+    // line art) runs with the first only.
+    std::vector<int> srgbSettings = {-1};
+    if (options.srgb == SrgbChoice::Off)
+        srgbSettings = {0};
+    else if (options.srgb == SrgbChoice::On)
+        srgbSettings = {1};
+    else if (options.srgb == SrgbChoice::Both)
+        srgbSettings = {0, 1};
+    SrgbSwitch srgbSwitch;
     std::vector<CaseRun> runs;
     bool failed = false;
-    for (const ScanCase* scanCase : options.cases)
-        for (Mechanism mechanism : options.mechanisms) {
-            std::fprintf(stderr, "scan_throughput: %s %s ...\n", scanCase->name, MechanismName(mechanism));
-            runs.push_back(RunScanCase(client, options, *scanCase, mechanism));
-            if (!runs.back().error.empty()) {
-                std::fprintf(stderr, "scan_throughput: %s %s: %s\n", scanCase->name, MechanismName(mechanism),
-                             runs.back().error.c_str());
-                failed = true;
-            }
-            if (options.batch > 0) {
-                std::fprintf(stderr, "scan_throughput: %s %s, batch of %d ...\n", scanCase->name,
-                             MechanismName(mechanism), options.batch);
-                runs.push_back(RunScanCase(client, options, *scanCase, mechanism, true));
-                if (!runs.back().error.empty())
+    for (size_t setting = 0; setting < srgbSettings.size() && !failed; ++setting) {
+        const int srgb = srgbSettings[setting];
+        std::string error;
+        if (srgb >= 0 && !srgbSwitch.Set(client, srgb != 0, error)) {
+            std::fprintf(stderr, "scan_throughput: \"Convert to sRGB\" %s not taken: %s\n", srgb ? "on" : "off",
+                         error.c_str());
+            failed = true;
+            break;
+        }
+        for (const ScanCase* scanCase : options.cases) {
+            const bool colour = scanCase->pixelType == TWPT_RGB;
+            if (setting > 0 && !colour)
+                continue;
+            const std::string label = srgb >= 0 && colour ? std::string(" sRGB ") + (srgb ? "on" : "off") : "";
+            for (Mechanism mechanism : options.mechanisms) {
+                std::fprintf(stderr, "scan_throughput: %s%s %s ...\n", scanCase->name, label.c_str(),
+                             MechanismName(mechanism));
+                runs.push_back(RunScanCase(client, options, *scanCase, mechanism));
+                runs.back().srgb = colour ? srgb : -1;
+                if (!runs.back().error.empty()) {
+                    std::fprintf(stderr, "scan_throughput: %s%s %s: %s\n", scanCase->name, label.c_str(),
+                                 MechanismName(mechanism), runs.back().error.c_str());
                     failed = true;
+                }
+                if (options.batch > 0) {
+                    std::fprintf(stderr, "scan_throughput: %s%s %s, batch of %d ...\n", scanCase->name,
+                                 label.c_str(), MechanismName(mechanism), options.batch);
+                    runs.push_back(RunScanCase(client, options, *scanCase, mechanism, true));
+                    runs.back().srgb = colour ? srgb : -1;
+                    if (!runs.back().error.empty())
+                        failed = true;
+                }
             }
         }
+    }
+    srgbSwitch.Restore();
 
     PrintThroughputTable(runs);
     PrintBatchTable(runs, privateAtStart, workingSetAtStart);

@@ -292,6 +292,14 @@ ScanOptions NegotiationFor(const BenchOptions& options, const ScanCase& scanCase
 
 }  // namespace
 
+std::string RunLabel(const CaseRun& run)
+{
+    std::string label = run.scanCase->name;
+    if (run.srgb >= 0)
+        label += run.srgb ? " sRGB on" : " sRGB off";
+    return label;
+}
+
 void ProcessMemory(uint64_t& privateBytes, uint64_t& workingSet)
 {
     PROCESS_MEMORY_COUNTERS_EX counters{};

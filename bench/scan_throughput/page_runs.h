@@ -42,6 +42,7 @@ struct CaseRun {
     std::string error;                 // why the run stopped early; empty when it did not
     int sessions = 0;                  // source sessions (enable .. disable) the pages took
     std::string note;                  // something the reader should know (no stage records ...)
+    int srgb = -1;                     // colour runs under --srgb: the switch (0 off, 1 on); -1 as it was
     // Batches: the time from the first session's open to the last one's
     // close less the benchmark's own work between the calls, and the
     // process's memory at its largest after a page.
@@ -52,6 +53,9 @@ struct CaseRun {
     uint64_t workingSetPeak = 0;
     uint64_t privateAfterFirst = 0; // after the batch's first page
 };
+
+// The case's name for the tables, with the sRGB switch when it was set.
+std::string RunLabel(const CaseRun& run);
 
 // The process's private bytes and working set now.
 void ProcessMemory(uint64_t& privateBytes, uint64_t& workingSet);

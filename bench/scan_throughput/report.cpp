@@ -105,7 +105,7 @@ void PrintThroughputTable(const std::vector<CaseRun>& runs)
         if (run.batch)
             continue;
         if (run.pages.empty()) {
-            std::printf("| %s | %s | - | - | failed: %s | | | | | | | | | | |\n", run.scanCase->name,
+            std::printf("| %s | %s | - | - | failed: %s | | | | | | | | | | |\n", RunLabel(run).c_str(),
                         MechanismName(run.mechanism), run.error.c_str());
             continue;
         }
@@ -116,7 +116,7 @@ void PrintThroughputTable(const std::vector<CaseRun>& runs)
             std::snprintf(write, sizeof write, "%.1f", WriteMs(run));
         std::printf("| %s | %s | %dx%dx%d | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.0f | %.1f | %s | %.1f | "
                     "%.1f |\n",
-                    run.scanCase->name, MechanismName(run.mechanism), run.width, run.height, run.bitsPerPixel,
+                    RunLabel(run).c_str(), MechanismName(run.mechanism), run.width, run.height, run.bitsPerPixel,
                     static_cast<double>(run.pages.front().imageBytes) / 1e6, page, CpuMs(run),
                     page > 0 ? 1000.0 / page : 0, TransferMs(run), EndMs(run), floor, floor > 0 ? page / floor : 0,
                     FreshMemcpyMs(run),
@@ -127,13 +127,13 @@ void PrintThroughputTable(const std::vector<CaseRun>& runs)
         if (run.batch)
             continue;
         if (run.sessions > 1 && !run.pages.empty())
-            std::printf("\n%s %s: %zu timed pages (+warm-up) took %d source sessions\n", run.scanCase->name,
+            std::printf("\n%s %s: %zu timed pages (+warm-up) took %d source sessions\n", RunLabel(run).c_str(),
                         MechanismName(run.mechanism), run.pages.size(), run.sessions);
         if (!run.error.empty() && !run.pages.empty())
-            std::printf("\n%s %s stopped after %zu timed pages: %s\n", run.scanCase->name, MechanismName(run.mechanism),
+            std::printf("\n%s %s stopped after %zu timed pages: %s\n", RunLabel(run).c_str(), MechanismName(run.mechanism),
                         run.pages.size(), run.error.c_str());
         if (!run.note.empty())
-            std::printf("\n%s %s: %s\n", run.scanCase->name, MechanismName(run.mechanism), run.note.c_str());
+            std::printf("\n%s %s: %s\n", RunLabel(run).c_str(), MechanismName(run.mechanism), run.note.c_str());
     }
 }
 
@@ -158,18 +158,19 @@ void PrintBatchTable(const std::vector<CaseRun>& runs, uint64_t privateAtStart, 
         if (!run.batch)
             continue;
         if (run.pages.empty()) {
-            std::printf("| %s | %s | failed: %s | | | | | | | | | |\n", run.scanCase->name, MechanismName(run.mechanism),
+            std::printf("| %s | %s | failed: %s | | | | | | | | | |\n", RunLabel(run).c_str(), MechanismName(run.mechanism),
                         run.error.c_str());
             continue;
         }
         double single = 0;
         for (const CaseRun& other : runs)
-            if (!other.batch && other.scanCase == run.scanCase && other.mechanism == run.mechanism &&
+            if (!other.batch && other.scanCase == run.scanCase && other.srgb == run.srgb &&
+                other.mechanism == run.mechanism &&
                 !other.pages.empty())
                 single = 1000.0 / PageMs(other);
         const double rate = run.wallSeconds > 0 ? run.pages.size() / run.wallSeconds : 0;
         const double image = static_cast<double>(run.pages.front().imageBytes) / 1e6;
-        std::printf("| %s | %s | %zu | %d | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n", run.scanCase->name,
+        std::printf("| %s | %s | %zu | %d | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n", RunLabel(run).c_str(),
                     MechanismName(run.mechanism), run.pages.size(), run.sessions, run.wallSeconds, rate, single,
                     single > 0 ? rate / single : 0,
                     (static_cast<double>(run.privatePeak) - static_cast<double>(privateAtStart)) / 1e6,
@@ -177,7 +178,7 @@ void PrintBatchTable(const std::vector<CaseRun>& runs, uint64_t privateAtStart, 
                     (static_cast<double>(run.privatePeak) - static_cast<double>(run.privateAfterFirst)) / 1e6,
                     2 * image + 16.0);
         if (!run.error.empty())
-            std::printf("\n%s %s batch stopped: %s\n", run.scanCase->name, MechanismName(run.mechanism),
+            std::printf("\n%s %s batch stopped: %s\n", RunLabel(run).c_str(), MechanismName(run.mechanism),
                         run.error.c_str());
     }
 }
@@ -189,12 +190,13 @@ void PrintStageTables(const std::vector<CaseRun>& runs)
     for (const CaseRun& run : runs) {
         if (run.stages.empty() || run.batch)
             continue;
-        if (groups.empty() || groups.back().front()->scanCase != run.scanCase)
+        if (groups.empty() || groups.back().front()->scanCase != run.scanCase ||
+            groups.back().front()->srgb != run.srgb)
             groups.emplace_back();
         groups.back().push_back(&run);
     }
     for (const auto& group : groups) {
-        std::printf("\n%s (%s), median ms per page\n\n| stage |", group.front()->scanCase->name,
+        std::printf("\n%s (%s), median ms per page\n\n| stage |", RunLabel(*group.front()).c_str(),
                     group.front()->scanCase->title);
         for (const CaseRun* run : group)
             std::printf(" %s |", MechanismName(run->mechanism));
@@ -241,8 +243,10 @@ bool WriteJson(const std::string& path, const BenchOptions& options, const std::
     std::fprintf(out, "  \"progress_window\": %s,\n  \"runs\": [", options.progress ? "true" : "false");
     for (size_t r = 0; r < runs.size(); ++r) {
         const CaseRun& run = runs[r];
-        std::fprintf(out, "%s\n    {\"case\": \"%s\", \"mechanism\": \"%s\", \"width\": %d, \"height\": %d, ",
-                     r ? "," : "", run.scanCase->name, MechanismName(run.mechanism), run.width, run.height);
+        std::fprintf(out, "%s\n    {\"case\": \"%s\", \"srgb\": \"%s\", \"mechanism\": \"%s\", \"width\": %d, ",
+                     r ? "," : "", run.scanCase->name, run.srgb < 0 ? "as it was" : run.srgb ? "on" : "off",
+                     MechanismName(run.mechanism), run.width);
+        std::fprintf(out, "\"height\": %d, ", run.height);
         std::fprintf(out, "\"bits_per_pixel\": %d, \"error\": \"%s\", \"note\": \"%s\",\n", run.bitsPerPixel,
                      Escaped(run.error).c_str(), Escaped(run.note).c_str());
         std::fprintf(out,

@@ -53,6 +53,60 @@ inline void StoreFourPixels(__m128i pixels, uint8_t* out)
 
 #endif
 
+#if defined(__SSE2__)
+
+// Swaps 48 bytes at a time (16 pixels of 3 bytes, 8 of 6) in three
+// registers, each byte taken from its neighbours in the same or the next
+// or previous register, so that no load reads what a store has just
+// written. Returns the pixels done.
+template <int kSample>
+uint32_t SwapWhole(uint8_t* line, uint32_t pixels)
+{
+    constexpr int kShift = 2 * kSample;  // from the third sample to the first
+    constexpr int kPixelBytes = 3 * kSample;
+    constexpr uint32_t kPixelsPerStep = 48 / kPixelBytes;
+    // Per register: which bytes come from the right, from the left, or stay.
+    alignas(16) uint8_t masks[3][3][16] = {};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 16; ++i) {
+            const int inPixel = (16 * r + i) % kPixelBytes;
+            const int kind = inPixel < kSample ? 0 : inPixel >= 2 * kSample ? 1 : 2;
+            masks[r][kind][i] = 0xFF;
+        }
+    __m128i right[3], left[3], same[3];
+    for (int r = 0; r < 3; ++r) {
+        right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[r][0]));
+        left[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[r][1]));
+        same[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[r][2]));
+    }
+    uint32_t x = 0;
+    for (; x + kPixelsPerStep <= pixels; x += kPixelsPerStep) {
+        __m128i* at = reinterpret_cast<__m128i*>(line + static_cast<size_t>(x) * kPixelBytes);
+        const __m128i v0 = _mm_loadu_si128(at);
+        const __m128i v1 = _mm_loadu_si128(at + 1);
+        const __m128i v2 = _mm_loadu_si128(at + 2);
+        // Byte i of fromRightN is byte i + kShift of the 48; of fromLeftN, i - kShift.
+        const __m128i fromRight0 = _mm_or_si128(_mm_srli_si128(v0, kShift), _mm_slli_si128(v1, 16 - kShift));
+        const __m128i fromRight1 = _mm_or_si128(_mm_srli_si128(v1, kShift), _mm_slli_si128(v2, 16 - kShift));
+        const __m128i fromRight2 = _mm_srli_si128(v2, kShift);
+        const __m128i fromLeft0 = _mm_slli_si128(v0, kShift);
+        const __m128i fromLeft1 = _mm_or_si128(_mm_slli_si128(v1, kShift), _mm_srli_si128(v0, 16 - kShift));
+        const __m128i fromLeft2 = _mm_or_si128(_mm_slli_si128(v2, kShift), _mm_srli_si128(v1, 16 - kShift));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_or_si128(_mm_and_si128(fromRight0, right[0]),
+                                                       _mm_and_si128(fromLeft0, left[0])),
+                                          _mm_and_si128(v0, same[0])));
+        _mm_storeu_si128(at + 1, _mm_or_si128(_mm_or_si128(_mm_and_si128(fromRight1, right[1]),
+                                                           _mm_and_si128(fromLeft1, left[1])),
+                                              _mm_and_si128(v1, same[1])));
+        _mm_storeu_si128(at + 2, _mm_or_si128(_mm_or_si128(_mm_and_si128(fromRight2, right[2]),
+                                                           _mm_and_si128(fromLeft2, left[2])),
+                                              _mm_and_si128(v2, same[2])));
+    }
+    return x;
+}
+
+#endif
+
 }  // namespace
 
 void InterleaveColourPlanes(const uint8_t* planes, uint8_t* out, uint32_t pixels)
@@ -86,40 +140,7 @@ void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes)
     if (sampleBytes != 1 && sampleBytes != 2) return;
     uint32_t x = 0;
 #if defined(__SSE2__)
-    // One register holds five 3-byte pixels (15 bytes) or two 6-byte ones
-    // (12 bytes); the bytes after them are written back as they were.
-    const int pixelBytes = 3 * sampleBytes;
-    const uint32_t perStep = sampleBytes == 1 ? 5 : 2;
-    alignas(16) uint8_t fromRight[16] = {};
-    alignas(16) uint8_t fromLeft[16] = {};
-    alignas(16) uint8_t keep[16] = {};
-    for (int i = 0; i < 16; ++i) {
-        const int inPixel = i % pixelBytes;
-        if (i >= static_cast<int>(perStep) * pixelBytes)
-            keep[i] = 0xFF;
-        else if (inPixel < sampleBytes)
-            fromRight[i] = 0xFF;
-        else if (inPixel >= 2 * sampleBytes)
-            fromLeft[i] = 0xFF;
-        else
-            keep[i] = 0xFF;
-    }
-    const __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(fromRight));
-    const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(fromLeft));
-    const __m128i same = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
-    const size_t lineBytes = static_cast<size_t>(pixels) * pixelBytes;
-    for (; static_cast<size_t>(x) * pixelBytes + 16 <= lineBytes; x += perStep) {
-        __m128i* at = reinterpret_cast<__m128i*>(line + static_cast<size_t>(x) * pixelBytes);
-        const __m128i v = _mm_loadu_si128(at);
-        __m128i swapped;
-        if (sampleBytes == 1)
-            swapped = _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), right),
-                                   _mm_and_si128(_mm_slli_si128(v, 2), left));
-        else
-            swapped = _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 4), right),
-                                   _mm_and_si128(_mm_slli_si128(v, 4), left));
-        _mm_storeu_si128(at, _mm_or_si128(swapped, _mm_and_si128(v, same)));
-    }
+    x = sampleBytes == 1 ? SwapWhole<1>(line, pixels) : SwapWhole<2>(line, pixels);
 #endif
     SwapTail(line, x, pixels, sampleBytes);
 }

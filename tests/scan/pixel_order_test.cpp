@@ -14,9 +14,9 @@ namespace {
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xA5;
 
-// Widths below, at and just past the 5-, 2- and 16-pixel steps, and a
+// Widths below, at and just past the 8- and 16-pixel steps, and a
 // 300 dpi A4 line.
-const uint32_t kWidths[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 19, 21, 31, 32, 33, 47, 48, 49, 2481};
+const uint32_t kWidths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 31, 32, 33, 47, 48, 49, 2481};
 
 std::vector<uint8_t> Guarded(size_t bytes)
 {
