@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device/pixel_order.h"
 #include "device/scan_engine.h"
 #include "device/scan_job_state.h"
 #include "device/stage_times.h"
@@ -305,6 +306,29 @@ int PlaceBand(const BandDestination* d, const BandSource* s)
             uint8_t* row = MemoryRow(d, Y);
             if (row && X >= 0 && X < d->width) CopyPixel(in, x, row, X, s->bitsPerPixel, d->bitsPerPixel, &palette);
         }
+    }
+    return 1;
+}
+
+int PlaceBandSwappingRedAndBlue(const BandDestination* d, uint8_t* lines, const BandSource* s)
+{
+    const int sample = s->bitsPerPixel == 48 ? 2 : s->bitsPerPixel == 24 ? 1 : 0;
+    const bool plainCopy = d->target != BandTarget::File && sample != 0 && !d->paletteOutput && d->rotation == 0 &&
+                           !d->mirror && s->width == d->width && ValidFormats(d, s);
+    if (!plainCopy) {
+        SwapRedAndBlue(lines, s->width, s->lineCount, s->lineBytes, s->bitsPerPixel);
+        return PlaceBand(d, s);
+    }
+    // The swap and the copy in one pass over the band.
+    StageTimer timer(ScanStage::ColourOrder);
+    const Placement placement{d, s->width, s->imageLength};
+    for (int32_t i = 0; i < s->lineCount; ++i) {
+        int32_t X, Y;
+        placement.Place(0, s->firstLine + i, &X, &Y);
+        uint8_t* row = MemoryRow(d, Y);
+        if (row)
+            CopySwappingFirstAndThirdSamples(s->lines + static_cast<size_t>(i) * s->lineBytes, row,
+                                             static_cast<uint32_t>(s->width), sample);
     }
     return 1;
 }

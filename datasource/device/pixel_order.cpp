@@ -20,15 +20,18 @@ void InterleaveTail(const uint8_t* red, const uint8_t* green, const uint8_t* blu
     }
 }
 
-void SwapTail(uint8_t* line, uint32_t from, uint32_t pixels, int sampleBytes)
+void SwapTail(const uint8_t* in, uint8_t* out, uint32_t from, uint32_t pixels, int sampleBytes)
 {
     const size_t pixelBytes = 3 * static_cast<size_t>(sampleBytes);
     for (uint32_t x = from; x < pixels; ++x) {
-        uint8_t* pixel = line + x * pixelBytes;
+        const uint8_t* pixel = in + x * pixelBytes;
+        uint8_t* to = out + x * pixelBytes;
         for (int b = 0; b < sampleBytes; ++b) {
             const uint8_t first = pixel[b];
-            pixel[b] = pixel[2 * sampleBytes + b];
-            pixel[2 * sampleBytes + b] = first;
+            const uint8_t middle = pixel[sampleBytes + b];
+            to[b] = pixel[2 * sampleBytes + b];
+            to[sampleBytes + b] = middle;
+            to[2 * sampleBytes + b] = first;
         }
     }
 }
@@ -58,9 +61,9 @@ inline void StoreFourPixels(__m128i pixels, uint8_t* out)
 // Swaps 48 bytes at a time (16 pixels of 3 bytes, 8 of 6) in three
 // registers, each byte taken from its neighbours in the same or the next
 // or previous register, so that no load reads what a store has just
-// written. Returns the pixels done.
+// written (`in` may be `out`). Returns the pixels done.
 template <int kSample>
-uint32_t SwapWhole(uint8_t* line, uint32_t pixels)
+uint32_t SwapWhole(const uint8_t* in, uint8_t* out, uint32_t pixels)
 {
     constexpr int kShift = 2 * kSample;  // from the third sample to the first
     constexpr int kPixelBytes = 3 * kSample;
@@ -81,10 +84,11 @@ uint32_t SwapWhole(uint8_t* line, uint32_t pixels)
     }
     uint32_t x = 0;
     for (; x + kPixelsPerStep <= pixels; x += kPixelsPerStep) {
-        __m128i* at = reinterpret_cast<__m128i*>(line + static_cast<size_t>(x) * kPixelBytes);
-        const __m128i v0 = _mm_loadu_si128(at);
-        const __m128i v1 = _mm_loadu_si128(at + 1);
-        const __m128i v2 = _mm_loadu_si128(at + 2);
+        const __m128i* from = reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * kPixelBytes);
+        __m128i* at = reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * kPixelBytes);
+        const __m128i v0 = _mm_loadu_si128(from);
+        const __m128i v1 = _mm_loadu_si128(from + 1);
+        const __m128i v2 = _mm_loadu_si128(from + 2);
         // Byte i of fromRightN is byte i + kShift of the 48; of fromLeftN, i - kShift.
         const __m128i fromRight0 = _mm_or_si128(_mm_srli_si128(v0, kShift), _mm_slli_si128(v1, 16 - kShift));
         const __m128i fromRight1 = _mm_or_si128(_mm_srli_si128(v1, kShift), _mm_slli_si128(v2, 16 - kShift));
@@ -135,12 +139,17 @@ void InterleaveColourPlanes(const uint8_t* planes, uint8_t* out, uint32_t pixels
     InterleaveTail(red, green, blue, out, x, pixels);
 }
 
-void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes)
+void CopySwappingFirstAndThirdSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, int sampleBytes)
 {
     if (sampleBytes != 1 && sampleBytes != 2) return;
     uint32_t x = 0;
 #if defined(__SSE2__)
-    x = sampleBytes == 1 ? SwapWhole<1>(line, pixels) : SwapWhole<2>(line, pixels);
+    x = sampleBytes == 1 ? SwapWhole<1>(in, out, pixels) : SwapWhole<2>(in, out, pixels);
 #endif
-    SwapTail(line, x, pixels, sampleBytes);
+    SwapTail(in, out, x, pixels, sampleBytes);
+}
+
+void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes)
+{
+    CopySwappingFirstAndThirdSamples(line, line, pixels, sampleBytes);
 }

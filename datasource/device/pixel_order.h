@@ -16,4 +16,8 @@ void InterleaveColourPlanes(const uint8_t* planes, uint8_t* out, uint32_t pixels
 // `sampleBytes` bytes (1 or 2) in place. Nothing beyond the pixels is touched.
 void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes);
 
+// The same from `in` into `out` (which may be `in`): the swap fused with the
+// copy that would follow it. Other sample sizes copy nothing.
+void CopySwappingFirstAndThirdSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, int sampleBytes);
+
 #endif  // K240_DEVICE_PIXEL_ORDER_H

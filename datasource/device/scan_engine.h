@@ -203,6 +203,11 @@ struct BandSource {
 // Writes every pixel of the band to its place after rotation, mirror and
 // flip. Returns 1, or 0 when a file write fails or the formats disagree.
 int PlaceBand(const BandDestination* destination, const BandSource* source);
+
+// The band (`source`, whose lines are `lines`) placed with its first and
+// third samples exchanged, as SwapRedAndBlue and then PlaceBand would; where
+// each line lands whole in memory, in one pass without touching `lines`.
+int PlaceBandSwappingRedAndBlue(const BandDestination* destination, uint8_t* lines, const BandSource* source);
 // Frees the buffer file strips are built in (kept from strip to strip).
 void ReleasePlacementBuffer();
 

@@ -81,9 +81,7 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     TransferStrip strip;
     const ScanResult result = TakeTransferStrip(&strips, &strip);
     if (result != ScanResult::Ok && result != ScanResult::Done) return AnswerScanResult(result);
-    if (session.pixelType == TWPT_RGB && (strip.bitsPerPixel == 24 || strip.bitsPerPixel == 48)) {
-        SwapRedAndBlue(strip.lines, strip.width, strip.lineCount, strip.lineBytes, strip.bitsPerPixel);
-    }
+    const bool redFirst = session.pixelType == TWPT_RGB && (strip.bitsPerPixel == 24 || strip.bitsPerPixel == 48);
 
     uint8_t* target = static_cast<uint8_t*>(
         handle ? GlobalLock(static_cast<HGLOBAL>(xfer->Memory.TheMem)) : xfer->Memory.TheMem);
@@ -98,7 +96,8 @@ TwReturnCode DeliverStrip(TW_IMAGEMEMXFER* xfer) {
     destination.rotation = 0;
     destination.flipVertical = 0;
     const BandSource source = SourceForStrip(strip);
-    const int placed = PlaceBand(&destination, &source);
+    const int placed = redFirst ? PlaceBandSwappingRedAndBlue(&destination, strip.lines, &source)
+                                : PlaceBand(&destination, &source);
 
     xfer->Compression = TWCP_NONE;
     xfer->BytesPerRow = rowBytes;

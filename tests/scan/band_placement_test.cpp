@@ -328,4 +328,63 @@ TEST(BandOutput, SwapRedAndBlue)
     EXPECT_EQ(std::vector<uint8_t>(deep, deep + 8), (std::vector<uint8_t>{5, 6, 3, 4, 1, 2, 7, 8}));
 }
 
+// The swap fused into the placement gives what the swap followed by the
+// placement gives, in every destination and transform, and the destination's
+// padding and the rows outside the band stay as they were.
+TEST(BandOutput, SwappedPlacementAsSwapThenPlace)
+{
+    struct Case {
+        const char* name;
+        BandTarget target;
+        int bits;
+        int32_t width;
+        int mirror;
+        int flipVertical;
+    };
+    const Case cases[] = {
+        {"memory, 24-bit, padded", BandTarget::Memory, 24, 37, 0, 0},
+        {"memory, 24-bit, 16-pixel steps", BandTarget::Memory, 24, 64, 0, 0},
+        {"memory, 48-bit", BandTarget::Memory, 48, 19, 0, 0},
+        {"memory, mirrored", BandTarget::Memory, 24, 21, 1, 0},
+        {"DIB, 24-bit, flipped", BandTarget::Dib, 24, 33, 0, 1},
+        {"DIB, 48-bit", BandTarget::Dib, 48, 9, 0, 0},
+    };
+    constexpr int32_t kLines = 5, kImageLines = 9, kFirst = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t stride = Stride(c.width, c.bits);
+        std::vector<uint8_t> band(size_t(stride) * kLines);
+        for (size_t i = 0; i < band.size(); ++i) band[i] = uint8_t(i * 13 + i / 97);
+        const std::vector<uint8_t> original = band;
+
+        BandDestination d{};
+        d.target = c.target;
+        d.width = c.width;
+        d.height = kImageLines;
+        d.lineBytes = stride;
+        d.bitsPerPixel = c.bits;
+        d.mirror = c.mirror;
+        d.flipVertical = c.flipVertical;
+        d.firstLine = c.target == BandTarget::Memory ? kFirst : 0;
+        d.lineCount = c.target == BandTarget::Memory ? kLines : kImageLines;
+        const size_t outSize = size_t(stride) * size_t(d.lineCount);
+
+        std::vector<uint8_t> expected(outSize, 0x5A), fused(outSize, 0x5A);
+        std::vector<uint8_t> swapped = band;
+        SwapRedAndBlue(swapped.data(), c.width, kLines, stride, c.bits);
+        d.pixels = expected.data();
+        const BandSource plain{swapped.data(), stride, c.bits, c.width, kImageLines, kFirst, kLines};
+        ASSERT_EQ(PlaceBand(&d, &plain), 1);
+
+        d.pixels = fused.data();
+        const BandSource source{band.data(), stride, c.bits, c.width, kImageLines, kFirst, kLines};
+        ASSERT_EQ(PlaceBandSwappingRedAndBlue(&d, band.data(), &source), 1);
+        EXPECT_EQ(fused, expected);
+        // Only a band that must be placed pixel by pixel is swapped first.
+        if (!c.mirror) {
+            EXPECT_EQ(band, original);
+        }
+    }
+}
+
 }  // namespace

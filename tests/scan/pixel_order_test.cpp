@@ -71,6 +71,13 @@ TEST(PixelOrder, SwapAsThePlainLoopForBothSampleSizes)
                 uint8_t* pixel = expected.data() + kGuard + 3 * static_cast<size_t>(sampleBytes) * x;
                 for (int b = 0; b < sampleBytes; ++b) std::swap(pixel[b], pixel[2 * sampleBytes + b]);
             }
+            // Into another buffer, the source left alone, and in place.
+            std::vector<uint8_t> copy(line.size(), kGuardByte);
+            const std::vector<uint8_t> source = line;
+            CopySwappingFirstAndThirdSamples(line.data() + kGuard, copy.data() + kGuard, width, sampleBytes);
+            ExpectGuardsIntact(copy, bytes);
+            EXPECT_EQ(copy, expected);
+            EXPECT_EQ(line, source);
             SwapFirstAndThirdSamples(line.data() + kGuard, width, sampleBytes);
             ExpectGuardsIntact(line, bytes);
             EXPECT_EQ(line, expected);
