@@ -153,3 +153,16 @@ void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes)
 {
     CopySwappingFirstAndThirdSamples(line, line, pixels, sampleBytes);
 }
+
+void InvertBytes(const uint8_t* in, uint8_t* out, size_t bytes)
+{
+    size_t i = 0;
+    // Eight bytes a step through a word (memcpy: no alignment assumed).
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word = ~word;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+}

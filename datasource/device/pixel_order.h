@@ -5,6 +5,7 @@
 #ifndef K240_DEVICE_PIXEL_ORDER_H
 #define K240_DEVICE_PIXEL_ORDER_H
 
+#include <cstddef>
 #include <cstdint>
 
 // `pixels` pixels of three 8-bit planes (red, green, blue, each `pixels`
@@ -19,5 +20,8 @@ void SwapFirstAndThirdSamples(uint8_t* line, uint32_t pixels, int sampleBytes);
 // The same from `in` into `out` (which may be `in`): the swap fused with the
 // copy that would follow it. Other sample sizes copy nothing.
 void CopySwappingFirstAndThirdSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, int sampleBytes);
+
+// Every bit of `bytes` bytes of `in` inverted into `out` (which may be `in`).
+void InvertBytes(const uint8_t* in, uint8_t* out, size_t bytes);
 
 #endif  // K240_DEVICE_PIXEL_ORDER_H

@@ -105,7 +105,10 @@ void ConvertDeviceLine(const uint8_t* in, uint8_t* out, uint32_t deviceLineBytes
         break;
     case kDeviceModeLineArt:
     case kDeviceModeDiffusion:
-        for (uint32_t i = 0; i < deviceLineBytes; ++i) out[i] = invertBilevel ? static_cast<uint8_t>(~in[i]) : in[i];
+        if (invertBilevel)
+            InvertBytes(in, out, deviceLineBytes);
+        else
+            std::memcpy(out, in, deviceLineBytes);
         break;
     default:
         std::memcpy(out, in, deviceLineBytes);

@@ -85,6 +85,25 @@ TEST(PixelOrder, SwapAsThePlainLoopForBothSampleSizes)
     }
 }
 
+TEST(PixelOrder, InvertAsThePlainLoop)
+{
+    for (uint32_t width : kWidths) {
+        for (size_t offset : {size_t(0), size_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << width << " bytes at offset " << offset);
+            const std::vector<uint8_t> in = Guarded(width + offset);
+            std::vector<uint8_t> expected(in.size(), kGuardByte), out(in.size(), kGuardByte);
+            for (size_t i = 0; i < width; ++i)
+                expected[kGuard + offset + i] = static_cast<uint8_t>(~in[kGuard + offset + i]);
+            InvertBytes(in.data() + kGuard + offset, out.data() + kGuard + offset, width);
+            EXPECT_EQ(out, expected);
+            std::vector<uint8_t> inPlace = in;
+            InvertBytes(inPlace.data() + kGuard + offset, inPlace.data() + kGuard + offset, width);
+            for (size_t i = 0; i < offset; ++i) expected[kGuard + i] = in[kGuard + i];
+            EXPECT_EQ(inPlace, expected);
+        }
+    }
+}
+
 TEST(PixelOrder, OtherSampleSizesLeaveTheLineAlone)
 {
     for (int sampleBytes : {0, 3, 4, -1}) {
