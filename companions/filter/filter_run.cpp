@@ -1,7 +1,9 @@
-// fgf_Run processing. The band is split into 8-bit planes (one grey plane
-// for grey output, else blue, green, red), each plane gets its tone table
-// and sharpness, previews of bilevel output are made bilevel, and the
-// planes are written back.
+// fgf_Run processing. Without sharpness every sample goes through its
+// channel's composed table in one pass over the band (grey kinds: the grey
+// value through the composite table), line by line, while the band is in
+// cache. Sharpness needs neighbours: the band is then split into 8-bit planes
+// (one grey plane for grey output, else blue, green, red), each plane gets
+// its tone table and sharpness, and the planes are written back.
 #include "filter/filter_run.h"
 
 #include <algorithm>
@@ -58,7 +60,7 @@ void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int line
     }
 }
 
-void ProcessColor24(const FilterRunRecord& r, FilterBuffers& b)
+void ProcessColor24Planes(const FilterRunRecord& r, FilterBuffers& b)
 {
     const int w = r.width, h = r.lines;
     const size_t stride = PaddedStride(w, 24);
@@ -104,7 +106,7 @@ void ProcessColor24(const FilterRunRecord& r, FilterBuffers& b)
     }
 }
 
-void ProcessGray8(const FilterRunRecord& r, FilterBuffers& b)
+void ProcessGray8Planes(const FilterRunRecord& r, FilterBuffers& b)
 {
     const int w = r.width, h = r.lines;
     const size_t stride = PaddedStride(w, 8);
@@ -147,6 +149,131 @@ void ProcessColor48(const FilterRunRecord& r)
                 r.destination[at] = uint8_t(out);
                 r.destination[at + 1] = uint8_t(out >> 8);
             }
+}
+
+bool SharpnessApplies(int sharpness)
+{
+    return sharpness == kSharpnessSharp || sharpness == kSharpnessSharper || sharpness == kSharpnessSoft;
+}
+
+bool IsIdentity(const Table t)
+{
+    for (int i = 0; i < 256; ++i)
+        if (t[i] != i)
+            return false;
+    return true;
+}
+
+// Line by line is safe in place or into a separate band; a destination that
+// overlaps its source elsewhere must see the whole band read first.
+bool LineByLine(const FilterRunRecord& r, size_t stride)
+{
+    if (r.source == r.destination)
+        return true;
+    const uintptr_t s = reinterpret_cast<uintptr_t>(r.source), d = reinterpret_cast<uintptr_t>(r.destination);
+    const uintptr_t bytes = uintptr_t(stride) * uintptr_t(r.lines);
+    return s + bytes <= d || d + bytes <= s;
+}
+
+// Copies the pixels of every line, not the padding, which the destination keeps.
+void CopyLines(const FilterRunRecord& r, size_t stride, size_t lineBytes)
+{
+    if (r.destination == r.source)
+        return;
+    for (int y = 0; y < r.lines; ++y)
+        std::memcpy(r.destination + size_t(y) * stride, r.source + size_t(y) * stride, lineBytes);
+}
+
+void MapColorLines(const FilterRunRecord& r, size_t stride)
+{
+    Table t[3];
+    for (int p = 0; p < 3; ++p)
+        ChannelTable(r, 3 - p, t[p]);   // bytes are blue, green, red
+    if (IsIdentity(t[0]) && IsIdentity(t[1]) && IsIdentity(t[2])) {
+        CopyLines(r, stride, size_t(r.width) * 3);
+        return;
+    }
+    const uint8_t *blue = t[0], *green = t[1], *red = t[2];
+    for (int y = 0; y < r.lines; ++y) {
+        const uint8_t* from = r.source + size_t(y) * stride;
+        uint8_t* to = r.destination + size_t(y) * stride;
+        for (int x = 0; x < r.width; ++x, from += 3, to += 3) {
+            const uint8_t b = from[0], g = from[1], v = from[2];
+            to[0] = blue[b];
+            to[1] = green[g];
+            to[2] = red[v];
+        }
+    }
+}
+
+// Grey kinds on colour bands: the grey value through the composite table,
+// made bilevel for previews of black-and-white output, written to all three
+// bytes of each pixel.
+void MapGreyLines(const FilterRunRecord& r, size_t stride, bool bilevelPreview, FilterBuffers& b)
+{
+    const int w = r.width;
+    const FilterParameterBlock& p = r.parameters;
+    const bool diffuse = bilevelPreview && r.processingType == kProcessErrorDiffusion;
+    const bool threshold = bilevelPreview && !diffuse && (p.kind == kKindLineArt || r.processingType == kProcessBilevel);
+    const int diffusionThreshold =
+        p.kind == kKindErrorDiffusion && p.diffusionThreshold > 0 ? p.diffusionThreshold / 32 : 128;
+    ErrorDiffuser diffuser(diffuse ? w : 0, diffusionThreshold);
+    std::vector<uint8_t>& grey = b.planes;
+    std::vector<uint8_t>& values = b.values;
+    grey.resize(size_t(w));
+    values.resize(size_t(w));
+    const uint8_t* tone = r.toneCurves[0];
+    for (int y = 0; y < r.lines; ++y) {
+        const uint8_t* from = r.source + size_t(y) * stride;
+        for (int x = 0; x < w; ++x, from += 3)
+            grey[size_t(x)] = tone[LumaOf(from[2], from[1], from[0])];
+        const uint8_t* out = grey.data();
+        if (diffuse) {
+            diffuser.Line(grey.data(), values.data());
+            out = values.data();
+        } else if (threshold) {
+            ThresholdLine(grey.data(), w, p.threshold, values.data());
+            out = values.data();
+        }
+        uint8_t* to = r.destination + size_t(y) * stride;
+        for (int x = 0; x < w; ++x, to += 3)
+            to[0] = to[1] = to[2] = out[x];
+    }
+}
+
+void ProcessColor24(const FilterRunRecord& r, FilterBuffers& b)
+{
+    const size_t stride = PaddedStride(r.width, 24);
+    const bool grey = IsGrayKind(r.parameters.kind);
+    const bool bilevelPreview = grey && r.preview &&
+                                (IsBilevelKind(r.parameters.kind) || r.processingType == kProcessErrorDiffusion ||
+                                 r.processingType == kProcessBilevel);
+    if ((!bilevelPreview && SharpnessApplies(r.parameters.sharpness)) || !LineByLine(r, stride))
+        ProcessColor24Planes(r, b);
+    else if (grey)
+        MapGreyLines(r, stride, bilevelPreview, b);
+    else
+        MapColorLines(r, stride);
+}
+
+void ProcessGray8(const FilterRunRecord& r, FilterBuffers& b)
+{
+    const size_t stride = PaddedStride(r.width, 8);
+    if (SharpnessApplies(r.parameters.sharpness) || !LineByLine(r, stride)) {
+        ProcessGray8Planes(r, b);
+        return;
+    }
+    const uint8_t* tone = r.toneCurves[0];
+    if (IsIdentity(tone)) {
+        CopyLines(r, stride, size_t(r.width));
+        return;
+    }
+    for (int y = 0; y < r.lines; ++y) {
+        const uint8_t* from = r.source + size_t(y) * stride;
+        uint8_t* to = r.destination + size_t(y) * stride;
+        for (int x = 0; x < r.width; ++x)
+            to[x] = tone[from[x]];
+    }
 }
 
 }  // namespace
