@@ -421,4 +421,49 @@ TEST(FilterRunReference, OverlappingDestinationReadsTheBandBeforeWritingIt)
     }
 }
 
+// Sharpness at the extremes of its arithmetic: full-contrast patterns give
+// the largest details and blurs, in both directions.
+TEST(FilterRunReference, FullContrastPatternsMatchTheReferenceWhenSharpened)
+{
+    const char* patterns[] = {"checkerboard", "white dot on black", "black dot on white", "stripes", "ramp"};
+    auto value = [](int pattern, int x, int y) -> uint8_t {
+        switch (pattern) {
+        case 0:
+            return (x + y) % 2 ? 255 : 0;
+        case 1:
+            return x % 5 == 2 && y % 3 == 1 ? 255 : 0;
+        case 2:
+            return x % 5 == 2 && y % 3 == 1 ? 0 : 255;
+        case 3:
+            return x % 2 ? 255 : 0;
+        default:
+            return uint8_t(x * 7 + y * 31);
+        }
+    };
+    std::mt19937 random(9);
+    FilterBuffers kept;
+    for (int pattern = 0; pattern < 5; ++pattern)
+        for (int sharpness = 1; sharpness <= 3; ++sharpness)
+            for (int bits : {8, 24}) {
+                SCOPED_TRACE(std::string(patterns[pattern]) + ", sharpness " + std::to_string(sharpness) + ", " +
+                             std::to_string(bits) + "-bit");
+                const Setting s{"", kKindGray, bits == 8 ? kProcessGray : kProcessColor, 0, 1, kIdentity,
+                                int16_t(sharpness)};
+                FilterRunRecord r = RecordFor(s, 37, 7, random);
+                if (bits == 24)
+                    r.parameters.kind = kKindColor;
+                const size_t stride = PaddedStride(37, bits);
+                std::vector<uint8_t> expected(stride * 7, 0x11);
+                for (int y = 0; y < 7; ++y)
+                    for (int x = 0; x < 37 * bits / 8; ++x)
+                        expected[size_t(y) * stride + size_t(x)] = value(pattern, x, y);
+                std::vector<uint8_t> actual = expected;
+                r.source = r.destination = expected.data();
+                ReferenceRun(r);
+                r.source = r.destination = actual.data();
+                ASSERT_TRUE(RunFilter(r, kept));
+                ASSERT_EQ(actual, expected);
+            }
+}
+
 }  // namespace
