@@ -68,6 +68,12 @@ void MapColorLine(const uint8_t* from, int width, const Table blue, const Table 
     }
 }
 
+void MapGreyLine(const uint8_t* from, int width, const Table tone, uint8_t* to)
+{
+    for (int x = 0; x < width; ++x)
+        to[x] = tone[from[x]];
+}
+
 void GreyLine(const uint8_t* from, int width, const Table tone, uint8_t* grey)
 {
     for (int x = 0; x < width; ++x, from += 3)
@@ -145,14 +151,10 @@ void ProcessGray8(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
 {
     const int w = r.width;
     const uint8_t* tone = r.toneCurves[0];
-    auto map = [&](const uint8_t* from, uint8_t* to) {
-        for (int x = 0; x < w; ++x)
-            to[x] = tone[from[x]];
-    };
     if (SharpnessApplies(r.parameters.sharpness)) {
         SharpenLines(
             w, 1, r.lines, r.parameters.sharpness, b.sharpness,
-            [&](int y, uint8_t* line) { map(r.source + size_t(y) * stride, line); },
+            [&](int y, uint8_t* line) { MapGreyLine(r.source + size_t(y) * stride, w, tone, line); },
             [&](int y, const uint8_t* out) { std::memcpy(r.destination + size_t(y) * stride, out, size_t(w)); });
         return;
     }
@@ -161,7 +163,7 @@ void ProcessGray8(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
         return;
     }
     for (int y = 0; y < r.lines; ++y)
-        map(r.source + size_t(y) * stride, r.destination + size_t(y) * stride);
+        MapGreyLine(r.source + size_t(y) * stride, w, tone, r.destination + size_t(y) * stride);
 }
 
 // 16-bit samples go through the same tables, interpolated between entries.
