@@ -2,12 +2,11 @@
 // goes through its channel's composed table (grey kinds: the grey value
 // through the composite table), sharpness works on three lines in rotation,
 // previews of black-and-white output are made bilevel a line at a time, and
-// each line is written back as soon as it is done. Nothing is split into
-// planes and nothing is copied back.
+// each line is written back as soon as it is done, without splitting the
+// band into planes.
 #include "filter/filter_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
