@@ -21,47 +21,12 @@
 #include "ui/preview_window.h"
 #include "ui/scan_pages.h"
 #include "median.h"
+#include "preview_host.h"
 #include "win_clock.h"
 
 namespace {
 
 constexpr int kWidth = 413, kLines = 584;
-
-void Defaults(ScanDialogSettings* s)
-{
-    *s = ScanDialogSettings{};
-    s->displayUnit = 3;
-    s->area = {0, 0, 9921, 14030};
-    s->previewArea = {0, 0, 9921, 14030};
-    s->imageType = kImageColor24;
-    s->resolution = s->resolutionY = 300;
-    s->scalePercent = 100;
-    s->zoomPercent = 100;
-    s->threshold = 195;
-    s->pageRect = {470, 10, 740, 400};
-    for (LevelRecord& level : s->levels) level = LevelRecord{255, 0, 100, 0, 255};
-    for (ToneCurveRecord& curve : s->toneCurves)
-        for (int i = 0; i < 256; ++i) curve.table[i] = static_cast<uint8_t>(i);
-}
-
-HWND MakeParent()
-{
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "LevelBenchParent";
-    RegisterClassA(&wc);
-    HWND parent = CreateWindowExA(0, wc.lpszClassName, "level bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
-                                  760, nullptr, nullptr, wc.hInstance, nullptr);
-    auto child = [&](int id, int x, int y, int w, int h) {
-        CreateWindowExA(0, "STATIC", "", WS_CHILD, x, y, w, h, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), wc.hInstance, nullptr);
-    };
-    child(IDC_RULER_CORNER, 10, 10, 24, 20);
-    child(IDC_RULER_HORIZONTAL, 34, 10, 416, 20);
-    child(IDC_RULER_VERTICAL, 10, 30, 24, 620);
-    return parent;
-}
 
 // A colour chart: hue across, brightness down.
 HGLOBAL Prescan(HWND preview)
@@ -121,9 +86,11 @@ int main()
         std::printf("FilterLib.dll not loaded\n");
         return 1;
     }
-    HWND parent = MakeParent();
+    HWND parent = MakePreviewParent("LevelBenchParent", "level bench", 800);
     ScanDialogSettings settings;
-    Defaults(&settings);
+    BenchDialogSettings(&settings, kImageColor24, {0, 0, 9921, 14030}, {0, 0, 9921, 14030});
+    settings.threshold = 195;
+    settings.pageRect = {470, 10, 740, 400};
     HWND preview = CreatePreviewWindow(parent, &settings);
     if (!preview) {
         std::printf("preview window not created\n");

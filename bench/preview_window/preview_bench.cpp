@@ -10,48 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "resources/ids_preview.h"
 #include "ui/dialog_messages.h"
 #include "ui/preview_window.h"
+#include "preview_host.h"
 #include "win_clock.h"
 
 namespace {
 
 constexpr int kWidth = 424, kLines = 584, kBand = 32;
-
-void Defaults(ScanDialogSettings* s)
-{
-    *s = ScanDialogSettings{};
-    s->displayUnit = 3;
-    s->area = {0, 0, 10199, 13200};
-    s->previewArea = {0, 0, 10199, 14030};
-    s->imageType = 4;
-    s->resolution = s->resolutionY = 300;
-    s->scalePercent = 100;
-    s->zoomPercent = 100;
-    for (LevelRecord& level : s->levels) level = LevelRecord{255, 0, 100, 0, 255};
-    for (ToneCurveRecord& curve : s->toneCurves)
-        for (int i = 0; i < 256; ++i) curve.table[i] = static_cast<uint8_t>(i);
-}
-
-HWND MakeParent()
-{
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "PreviewBenchParent";
-    RegisterClassA(&wc);
-    HWND parent = CreateWindowExA(0, wc.lpszClassName, "preview bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 560,
-                                  760, nullptr, nullptr, wc.hInstance, nullptr);
-    auto child = [&](int id, int x, int y, int w, int h) {
-        CreateWindowExA(0, "STATIC", "", WS_CHILD, x, y, w, h, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), wc.hInstance, nullptr);
-    };
-    child(IDC_RULER_CORNER, 10, 10, 24, 20);
-    child(IDC_RULER_HORIZONTAL, 34, 10, 416, 20);
-    child(IDC_RULER_VERTICAL, 10, 30, 24, 620);
-    return parent;
-}
 
 // A white block as the prescan starts; bands of a grey ramp arrive into it.
 double ShowPrescan(HWND preview, bool* ok)
@@ -117,9 +83,9 @@ double ProcessCpuMs()
 
 int main()
 {
-    HWND parent = MakeParent();
+    HWND parent = MakePreviewParent("PreviewBenchParent", "preview bench", 560);
     ScanDialogSettings settings;
-    Defaults(&settings);
+    BenchDialogSettings(&settings, kImageColor24, {0, 0, 10199, 13200}, {0, 0, 10199, 14030});
     HWND preview = CreatePreviewWindow(parent, &settings);
     if (!preview) {
         std::printf("preview window not created\n");

@@ -3,6 +3,8 @@
 // under Wine: A4 colour at 300 dpi, grey and line art at 600 dpi, read and
 // processed in the bands the data source uses. A cross-check of the
 // device_read, resampling and filter stages without Wine or TWAIN around them.
+// The filter runs on each band as a default scan asks (neutral tables), then
+// with tone curves on every channel, then with Sharp, each timed apart.
 //   scan_cores_bench [--pages N]
 #include <algorithm>
 #include <chrono>
@@ -74,8 +76,18 @@ FilterRunRecord NeutralRunRecord(const CoreCase& c, uint8_t* band, int width, in
     return r;
 }
 
+// The same with a curve on every table (a brightness lift).
+FilterRunRecord CurvesRunRecord(const CoreCase& c, uint8_t* band, int width, int lines)
+{
+    FilterRunRecord r = NeutralRunRecord(c, band, width, lines);
+    for (auto& curve : r.toneCurves)
+        for (int i = 0; i < 256; ++i)
+            curve[i] = static_cast<uint8_t>(std::min(255, i + 12));
+    return r;
+}
+
 struct PageTimes {
-    double render = 0, resample = 0, filter = 0;
+    double render = 0, resample = 0, filter = 0, curves = 0, sharp = 0;
 };
 
 // `rows`: the simulator's chart rows, kept from page to page as one load of
@@ -136,8 +148,17 @@ PageTimes ScanPage(const CoreCase& c, const std::shared_ptr<ChartRowCache>& rows
 
         const FilterRunRecord run = NeutralRunRecord(c, output.data(), width, lines);
         start = Clock::now();
-        const bool filtered = RunFilter(run, buffers);
+        bool filtered = RunFilter(run, buffers);
         t.filter += MsSince(start);
+        const FilterRunRecord curves = CurvesRunRecord(c, output.data(), width, lines);
+        start = Clock::now();
+        filtered = RunFilter(curves, buffers) && filtered;
+        t.curves += MsSince(start);
+        FilterRunRecord sharp = run;
+        sharp.parameters.sharpness = 1;
+        start = Clock::now();
+        filtered = RunFilter(sharp, buffers) && filtered;
+        t.sharp += MsSince(start);
         if (!zoomed || !filtered) {
             std::fprintf(stderr, "scan_cores_bench: %s: the filter kernels refuse the band\n", c.name);
             std::exit(1);
@@ -160,10 +181,11 @@ int main(int argc, char** argv)
             return std::strcmp(argv[i], "--help") ? 2 : 0;
         }
     }
-    std::printf("| case | render (device_read) ms | first page's render ms | resampling ms | filter ms |\n"
-                "|---|---:|---:|---:|---:|\n");
+    std::printf("| case | render (device_read) ms | first page's render ms | resampling ms | filter ms "
+                "| filter, curves ms | filter, sharp ms |\n"
+                "|---|---:|---:|---:|---:|---:|---:|\n");
     for (const CoreCase& c : kCases) {
-        std::vector<double> render, resample, filter;
+        std::vector<double> render, resample, filter, curves, sharp;
         const auto rows = std::make_shared<ChartRowCache>();
         const double first = ScanPage(c, rows).render;
         for (int p = 0; p < pages; ++p) {
@@ -171,9 +193,11 @@ int main(int argc, char** argv)
             render.push_back(t.render);
             resample.push_back(t.resample);
             filter.push_back(t.filter);
+            curves.push_back(t.curves);
+            sharp.push_back(t.sharp);
         }
-        std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", c.name, Median(render), first, Median(resample),
-                    Median(filter));
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", c.name, Median(render), first,
+                    Median(resample), Median(filter), Median(curves), Median(sharp));
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Scratch memory of the band kernels, kept from band to band: the bands of a
-// page reuse the planes, rows and resampler of the previous band instead of
+// page reuse the lines, rows and resampler of the previous band instead of
 // allocating them again (fresh heap pages are costly to touch under Wine).
 #ifndef K240_FILTER_FILTER_BUFFERS_H
 #define K240_FILTER_FILTER_BUFFERS_H
@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "filter/sharpness.h"
 #include "imaging/resampler.h"
 
 struct FilterBuffers {
-    std::vector<uint8_t> planes;     // the band split into 8-bit planes
+    std::vector<uint8_t> greyLine;   // one line of grey values
     std::vector<uint8_t> values;     // one line of bilevel values
-    std::vector<int> blurRows;       // sharpness: horizontal pass
-    std::vector<int> blur;           // sharpness: both passes
-    std::vector<uint8_t> bandCopy;   // noise reduction reads the band as it was
+    SharpnessRows sharpness;         // sharpness: lines in rotation
+    std::vector<uint8_t> bandCopy;   // the band as it was, for noise reduction and overlapping runs
     std::vector<int32_t> columns;    // bilevel zoom: source column per output pixel
     std::vector<float> row;          // one resampled output line
 

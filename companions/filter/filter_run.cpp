@@ -1,11 +1,12 @@
-// fgf_Run processing. The band is split into 8-bit planes (one grey plane
-// for grey output, else blue, green, red), each plane gets its tone table
-// and sharpness, previews of bilevel output are made bilevel, and the
-// planes are written back.
+// fgf_Run processing, line by line while the band is in cache: every sample
+// goes through its channel's composed table (grey kinds: the grey value
+// through the composite table), sharpness works on three lines in rotation,
+// previews of black-and-white output are made bilevel a line at a time, and
+// each line is written back as soon as it is done, without splitting the
+// band into planes.
 #include "filter/filter_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -39,83 +40,129 @@ void ChannelTable(const FilterRunRecord& r, int c, Table out)
         out[i] = r.toneCurves[c][level[r.toneCurves[0][i]]];
 }
 
-void BilevelPreview(const FilterRunRecord& r, uint8_t* grey, int width, int lines, std::vector<uint8_t>& values)
+bool IsIdentity(const Table t)
 {
+    for (int i = 0; i < 256; ++i)
+        if (t[i] != i)
+            return false;
+    return true;
+}
+
+// Copies the pixels of every line, not the padding, which the destination keeps.
+void CopyLines(const FilterRunRecord& r, size_t stride, size_t lineBytes)
+{
+    if (r.destination == r.source)
+        return;
+    for (int y = 0; y < r.lines; ++y)
+        std::memcpy(r.destination + size_t(y) * stride, r.source + size_t(y) * stride, lineBytes);
+}
+
+void MapColorLine(const uint8_t* from, int width, const Table blue, const Table green, const Table red, uint8_t* to)
+{
+    for (int x = 0; x < width; ++x, from += 3, to += 3) {
+        const uint8_t b = from[0], g = from[1], v = from[2];
+        to[0] = blue[b];
+        to[1] = green[g];
+        to[2] = red[v];
+    }
+}
+
+void MapGreyLine(const uint8_t* from, int width, const Table tone, uint8_t* to)
+{
+    for (int x = 0; x < width; ++x)
+        to[x] = tone[from[x]];
+}
+
+void GreyLine(const uint8_t* from, int width, const Table tone, uint8_t* grey)
+{
+    for (int x = 0; x < width; ++x, from += 3)
+        grey[x] = tone[LumaOf(from[2], from[1], from[0])];
+}
+
+void SpreadGreyLine(const uint8_t* grey, int width, uint8_t* to)
+{
+    for (int x = 0; x < width; ++x, to += 3)
+        to[0] = to[1] = to[2] = grey[x];
+}
+
+void ProcessColor(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
+{
+    Table t[3];
+    for (int p = 0; p < 3; ++p)
+        ChannelTable(r, 3 - p, t[p]);   // bytes are blue, green, red
+    const int w = r.width;
+    if (SharpnessApplies(r.parameters.sharpness)) {
+        SharpenLines(
+            w, 3, r.lines, r.parameters.sharpness, b.sharpness,
+            [&](int y, uint8_t* line) { MapColorLine(r.source + size_t(y) * stride, w, t[0], t[1], t[2], line); },
+            [&](int y, const uint8_t* out) { std::memcpy(r.destination + size_t(y) * stride, out, size_t(w) * 3); });
+        return;
+    }
+    if (IsIdentity(t[0]) && IsIdentity(t[1]) && IsIdentity(t[2])) {
+        CopyLines(r, stride, size_t(w) * 3);
+        return;
+    }
+    for (int y = 0; y < r.lines; ++y)
+        MapColorLine(r.source + size_t(y) * stride, w, t[0], t[1], t[2], r.destination + size_t(y) * stride);
+}
+
+// Grey kinds on colour bands: the grey value through the composite table,
+// made bilevel for previews of black-and-white output, else sharpened,
+// written to all three bytes of each pixel.
+void ProcessGreyOnColor(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
+{
+    const int w = r.width;
     const FilterParameterBlock& p = r.parameters;
-    values.resize(static_cast<size_t>(width));
-    if (r.processingType == kProcessErrorDiffusion) {
-        const int threshold = p.kind == kKindErrorDiffusion && p.diffusionThreshold > 0 ? p.diffusionThreshold / 32 : 128;
-        ErrorDiffuser diffuser(width, threshold);
-        for (int y = 0; y < lines; ++y) {
-            diffuser.Line(grey + size_t(y) * size_t(width), values.data());
-            std::memcpy(grey + size_t(y) * size_t(width), values.data(), values.size());
+    const uint8_t* tone = r.toneCurves[0];
+    const bool bilevelPreview = r.preview && (IsBilevelKind(p.kind) || r.processingType == kProcessErrorDiffusion ||
+                                              r.processingType == kProcessBilevel);
+    if (!bilevelPreview && SharpnessApplies(p.sharpness)) {
+        SharpenLines(
+            w, 1, r.lines, p.sharpness, b.sharpness,
+            [&](int y, uint8_t* line) { GreyLine(r.source + size_t(y) * stride, w, tone, line); },
+            [&](int y, const uint8_t* out) { SpreadGreyLine(out, w, r.destination + size_t(y) * stride); });
+        return;
+    }
+    const bool diffuse = bilevelPreview && r.processingType == kProcessErrorDiffusion;
+    const bool threshold = bilevelPreview && !diffuse && (p.kind == kKindLineArt || r.processingType == kProcessBilevel);
+    const int diffusionThreshold =
+        p.kind == kKindErrorDiffusion && p.diffusionThreshold > 0 ? p.diffusionThreshold / 32 : 128;
+    ErrorDiffuser diffuser(diffuse ? w : 0, diffusionThreshold);
+    std::vector<uint8_t>& grey = b.greyLine;
+    std::vector<uint8_t>& values = b.values;
+    grey.resize(size_t(w));
+    values.resize(size_t(w));
+    for (int y = 0; y < r.lines; ++y) {
+        GreyLine(r.source + size_t(y) * stride, w, tone, grey.data());
+        const uint8_t* out = grey.data();
+        if (diffuse) {
+            diffuser.Line(grey.data(), values.data());
+            out = values.data();
+        } else if (threshold) {
+            ThresholdLine(grey.data(), w, p.threshold, values.data());
+            out = values.data();
         }
-    } else if (p.kind == kKindLineArt || r.processingType == kProcessBilevel) {
-        for (int y = 0; y < lines; ++y) {
-            ThresholdLine(grey + size_t(y) * size_t(width), width, p.threshold, values.data());
-            std::memcpy(grey + size_t(y) * size_t(width), values.data(), values.size());
-        }
+        SpreadGreyLine(out, w, r.destination + size_t(y) * stride);
     }
 }
 
-void ProcessColor24(const FilterRunRecord& r, FilterBuffers& b)
+void ProcessGray8(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
 {
-    const int w = r.width, h = r.lines;
-    const size_t stride = PaddedStride(w, 24);
-    const size_t n = size_t(w) * size_t(h);
-    const bool grey = IsGrayKind(r.parameters.kind);
-    const int planes = grey ? 1 : 3;
-    std::vector<uint8_t>& plane = b.planes;
-    plane.resize(n * size_t(planes));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = r.source + size_t(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* px = row + size_t(x) * 3;
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            if (grey)
-                plane[i] = r.toneCurves[0][LumaOf(px[2], px[1], px[0])];
-            else
-                for (int p = 0; p < 3; ++p)
-                    plane[size_t(p) * n + i] = px[p];
-        }
+    const int w = r.width;
+    const uint8_t* tone = r.toneCurves[0];
+    if (SharpnessApplies(r.parameters.sharpness)) {
+        SharpenLines(
+            w, 1, r.lines, r.parameters.sharpness, b.sharpness,
+            [&](int y, uint8_t* line) { MapGreyLine(r.source + size_t(y) * stride, w, tone, line); },
+            [&](int y, const uint8_t* out) { std::memcpy(r.destination + size_t(y) * stride, out, size_t(w)); });
+        return;
     }
-    if (!grey)
-        for (int p = 0; p < 3; ++p) {
-            Table t;
-            ChannelTable(r, 3 - p, t);   // planes are blue, green, red
-            for (size_t i = 0; i < n; ++i)
-                plane[size_t(p) * n + i] = t[plane[size_t(p) * n + i]];
-        }
-    const bool bilevelPreview = grey && r.preview &&
-                                (IsBilevelKind(r.parameters.kind) || r.processingType == kProcessErrorDiffusion ||
-                                 r.processingType == kProcessBilevel);
-    if (!bilevelPreview)
-        for (int p = 0; p < planes; ++p)
-            ApplySharpness(plane.data() + size_t(p) * n, w, h, r.parameters.sharpness, b.blurRows, b.blur);
-    else
-        BilevelPreview(r, plane.data(), w, h, b.values);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = r.destination + size_t(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            for (int p = 0; p < 3; ++p)
-                row[size_t(x) * 3 + size_t(p)] = grey ? plane[i] : plane[size_t(p) * n + i];
-        }
+    if (IsIdentity(tone)) {
+        CopyLines(r, stride, size_t(w));
+        return;
     }
-}
-
-void ProcessGray8(const FilterRunRecord& r, FilterBuffers& b)
-{
-    const int w = r.width, h = r.lines;
-    const size_t stride = PaddedStride(w, 8);
-    std::vector<uint8_t>& plane = b.planes;
-    plane.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            plane[size_t(y) * size_t(w) + size_t(x)] = r.toneCurves[0][r.source[size_t(y) * stride + size_t(x)]];
-    ApplySharpness(plane.data(), w, h, r.parameters.sharpness, b.blurRows, b.blur);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(r.destination + size_t(y) * stride, plane.data() + size_t(y) * size_t(w), size_t(w));
+    for (int y = 0; y < r.lines; ++y)
+        MapGreyLine(r.source + size_t(y) * stride, w, tone, r.destination + size_t(y) * stride);
 }
 
 // 16-bit samples go through the same tables, interpolated between entries.
@@ -147,6 +194,22 @@ void ProcessColor48(const FilterRunRecord& r)
                 r.destination[at] = uint8_t(out);
                 r.destination[at + 1] = uint8_t(out >> 8);
             }
+}
+
+// A destination overlapping its source other than exactly must see the band
+// as it was: the processing then reads a copy.
+FilterRunRecord ReadableSource(const FilterRunRecord& r, size_t stride, FilterBuffers& b)
+{
+    if (r.source == r.destination)
+        return r;
+    const uintptr_t s = reinterpret_cast<uintptr_t>(r.source), d = reinterpret_cast<uintptr_t>(r.destination);
+    const uintptr_t bytes = uintptr_t(stride) * uintptr_t(r.lines);
+    if (s + bytes <= d || d + bytes <= s)
+        return r;
+    b.bandCopy.assign(r.source, r.source + bytes);
+    FilterRunRecord copy = r;
+    copy.source = b.bandCopy.data();
+    return copy;
 }
 
 }  // namespace
@@ -192,12 +255,20 @@ bool RunFilter(const FilterRunRecord& r, FilterBuffers& buffers)
     if (r.lines == 0)
         return true;
     switch (RunBandFormat(r)) {
-    case BandFormat::Color24:
-        ProcessColor24(r, buffers);
+    case BandFormat::Color24: {
+        const size_t stride = PaddedStride(r.width, 24);
+        const FilterRunRecord band = ReadableSource(r, stride, buffers);
+        if (IsGrayKind(r.parameters.kind))
+            ProcessGreyOnColor(band, stride, buffers);
+        else
+            ProcessColor(band, stride, buffers);
         break;
-    case BandFormat::Gray8:
-        ProcessGray8(r, buffers);
+    }
+    case BandFormat::Gray8: {
+        const size_t stride = PaddedStride(r.width, 8);
+        ProcessGray8(ReadableSource(r, stride, buffers), stride, buffers);
         break;
+    }
     case BandFormat::Color48:
         ProcessColor48(r);
         break;
