@@ -54,10 +54,6 @@ inline void StoreFourPixels(__m128i pixels, uint8_t* out)
     std::memcpy(out + 6, rest, 6);
 }
 
-#endif
-
-#if defined(__SSE2__)
-
 // Swaps 48 bytes at a time (16 pixels of 3 bytes, 8 of 6) in three
 // registers, each byte taken from its neighbours in the same or the next
 // or previous register, so that no load reads what a store has just
