@@ -60,9 +60,10 @@ void DialogWatcher::Answer(std::initializer_list<int> buttons) {
     answers_.insert(answers_.end(), buttons.begin(), buttons.end());
 }
 
-void DialogWatcher::CancelProgress(bool cancel) {
+void DialogWatcher::CancelProgress(bool cancel, bool evenHidden) {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelProgress_ = cancel;
+    cancelHidden_ = evenHidden;
 }
 
 std::vector<SeenBox> DialogWatcher::TakeBoxes() {
@@ -145,11 +146,14 @@ void DialogWatcher::NoteProgress(HWND dialog) {
             seen.title = WindowText(dialog);
             seen.cancelText = WindowText(button);
         }
-        if (visible && cancelProgress_ && !seen.cancelPressed) {
+        if ((visible || cancelHidden_) && cancelProgress_ && !seen.cancelPressed) {
             seen.cancelPressed = true;
             press = true;
         }
     }
     // Posted: the source takes it when it next pumps its messages.
-    if (press) PostMessageA(button, BM_CLICK, 0, 0);
+    if (press && visible) PostMessageA(button, BM_CLICK, 0, 0);
+    if (press && !visible) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kProgressCancelId, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    }
 }

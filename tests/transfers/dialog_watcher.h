@@ -36,8 +36,10 @@ public:
     // Queues buttons for the next boxes. Without a queued answer a box gets
     // Cancel when it has one, else OK, so a test never hangs.
     void Answer(std::initializer_list<int> buttons);
-    // Presses Cancel on progress windows once they are shown.
-    void CancelProgress(bool cancel);
+    // Presses Cancel on progress windows once they are shown; with
+    // `evenHidden`, also on one that stays hidden (its click posted to the
+    // window as a WM_COMMAND, as nobody can click it).
+    void CancelProgress(bool cancel, bool evenHidden = false);
 
     std::vector<SeenBox> TakeBoxes();
     std::vector<SeenProgress> TakeProgress();
@@ -51,6 +53,7 @@ private:
     std::mutex mutex_;
     std::deque<int> answers_;
     bool cancelProgress_ = false;
+    bool cancelHidden_ = false;
     std::vector<SeenBox> boxes_;
     std::vector<SeenProgress> progress_;
     std::vector<HWND> progressWindows_;  // noted, in the order of progress_

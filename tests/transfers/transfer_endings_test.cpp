@@ -90,23 +90,32 @@ TEST_P(TransferEndingsTest, DeviceFaultsMidScan) {
     }
 }
 
+// Shown, Cancel is pressed; hidden (pumped less often than every band),
+// the application's click posted to the window in the middle of the scan
+// still reaches it.
 TEST_P(TransferEndingsTest, CancelInTheProgressWindowAbortsTheScan) {
-    Configure({"latency_ms=30"});
-    OpenAndEnable(LongGreyScan());
-    watcher->CancelProgress(true);
+    for (bool indicators : {true, false}) {
+        SCOPED_TRACE(indicators);
+        Configure({"latency_ms=30"});
+        OpenAndEnable(LongGreyScan(indicators));
+        watcher->CancelProgress(true, !indicators);
 
-    EXPECT_EQ(Transfer(), (Outcome{TWRC_CANCEL, TWCC_SUCCESS}));
-    std::vector<SeenProgress> seen = watcher->TakeProgress();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].cancelPressed);
-    EXPECT_TRUE(watcher->TakeBoxes().empty());
-    EXPECT_TRUE(AbortSent());
-    EXPECT_TRUE(DeviceReleased());
+        EXPECT_EQ(Transfer(), (Outcome{TWRC_CANCEL, TWCC_SUCCESS}));
+        std::vector<SeenProgress> seen = watcher->TakeProgress();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].cancelPressed);
+        EXPECT_EQ(seen[0].visible, indicators);
+        EXPECT_TRUE(watcher->TakeBoxes().empty());
+        EXPECT_TRUE(AbortSent());
+        EXPECT_TRUE(DeviceReleased());
 
-    // The cancelled image ends the transfers: Count 0.
-    TW_UINT16 count = 0x1234;
-    EXPECT_EQ(EndTransfer(&count), kSuccess);
-    EXPECT_EQ(count, 0);
+        // The cancelled image ends the transfers: Count 0.
+        TW_UINT16 count = 0x1234;
+        EXPECT_EQ(EndTransfer(&count), kSuccess);
+        EXPECT_EQ(count, 0);
+        watcher->CancelProgress(false);
+        CloseSession();
+    }
 }
 
 TEST_P(TransferEndingsTest, IndicatorsShowOrHideTheProgressWindow) {
