@@ -240,8 +240,8 @@ LAB_AVX512 void LabAvx512Screened(const LabScreen& s, const uint16_t* const (&f_
             }
             unsigned undecided = flags[k] & ((1u << n) - 1);
             if (__builtin_expect(undecided != 0, 0)) {
-                alignas(64) uint8_t from[64];
-                _mm512_store_si512(from, source[k]);
+                uint8_t from[64];
+                _mm512_storeu_si512(from, source[k]);
                 for (; undecided; undecided &= undecided - 1) {
                     const int p = __builtin_ctz(undecided);
                     exact(context, from + 3 * p, to + 3 * p);
