@@ -233,10 +233,12 @@ std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in,
 // The one-pass transformer and each of its loops this processor runs
 // against the list on every 8-bit colour (white D50, the nodes' white), and
 // on random lines of odd widths at odd addresses with guard bytes around the
-// output and in place, for both encodings and two whites.
+// output and in place, for both encodings, a caller's encoding that clips
+// most colours (narrow L, wide a, b offset at the top) and two whites.
 TEST(LabOnePass, SameBytesAsTheList) {
     std::mt19937 rng(5);
-    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range()})
+    const RstLabEncoding clipping = {{8, 40, 10}, {8, 400, 0}, {8, 30, 255}};
+    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range(), &clipping})
         for (const ColorXYZ& white : {kWhiteD50, kWhiteD65}) {
             const TransformerList list = BuildSrgbToLabList(Rgb8(), *e, white);
             ASSERT_EQ(list.size(), 4u);
