@@ -171,8 +171,8 @@ LAB_AVX512 inline __m128i LabSum(const LabRow& r, const __m512 (&f)[3], __mmask1
 
 }  // namespace
 
-LAB_AVX512 void LabAvx512Screened(const LabScreen& s, const uint16_t* const (&f_tables)[3], const uint8_t* in, uint8_t* out, size_t count,
-                                  LabExactPixel exact, const void* context) {
+LAB_AVX512 void LabAvx512Screened(const LabScreen& s, const uint16_t* const (&f_tables)[3], const uint8_t* in,
+                                  uint8_t* out, size_t count, LabExactPixel exact, const void* context) {
     const __m512i to_planes = _mm512_loadu_si512(kLabPermutes.to_planes);
     const __m512i to_pixels = _mm512_loadu_si512(kLabPermutes.to_pixels);
     const __m512i to_red_green = _mm512_loadu_si512(kLabPairs.red_green);

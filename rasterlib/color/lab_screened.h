@@ -37,8 +37,8 @@ struct LabMatrix {
 };
 
 // Fills `s` for the XYZ matrix, the encoding matrix and the gamma of every
-// byte; false when the values are outside what the loop's
-// integers and bounds hold (the exact loops run instead).
+// byte; false when the values are outside what the loop's integers and
+// bounds hold (the exact loops run instead).
 bool MakeLabScreen(const LabMatrix& xyz, const LabMatrix& encoding, const uint16_t (&gamma)[3][256],
                    LabScreen& s);
 
@@ -47,5 +47,5 @@ using LabExactPixel = void (*)(const void* context, const uint8_t* in, uint8_t* 
 
 // The loop over the f table of each channel (one readable entry past the
 // end); needs AVX-512 F, BW, DQ, VL and VBMI. `out` may be `in`.
-void LabAvx512Screened(const LabScreen& s, const uint16_t* const (&f)[3], const uint8_t* in, uint8_t* out, size_t count, LabExactPixel exact,
-                       const void* context);
+void LabAvx512Screened(const LabScreen& s, const uint16_t* const (&f)[3], const uint8_t* in, uint8_t* out,
+                       size_t count, LabExactPixel exact, const void* context);

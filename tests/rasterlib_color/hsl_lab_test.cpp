@@ -307,7 +307,8 @@ TEST(LabOnePass, SameBytesAsTheList) {
 // through LAB, and a colormap) gives the list's bytes, on lines of odd width.
 TEST_F(HslLabTest, ConversionsToLabGiveTheListsBytes) {
     std::mt19937 rng(11);
-    rst_test::Image rgb = rst_test::MakeImage(997, 5, 8, 3, [&](uint32_t, uint32_t, uint32_t) { return uint8_t(rng()); });
+    rst_test::Image rgb =
+        rst_test::MakeImage(997, 5, 8, 3, [&](uint32_t, uint32_t, uint32_t) { return uint8_t(rng()); });
     struct Case {
         const RstColorType* target;
         const RstLabEncoding* encoding;
@@ -333,7 +334,8 @@ TEST_F(HslLabTest, ConversionsToLabGiveTheListsBytes) {
         EXPECT_EQ(out.data, expected) << c.target->channels() << " channels";
 
         // The same colours as a colormap of 256 entries.
-        rst_test::Image index = rst_test::MakeImage(3, 1, 8, 1, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x); });
+        rst_test::Image index =
+            rst_test::MakeImage(3, 1, 8, 1, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x); });
         RstHeader h = rst_test::HeaderOf(index);
         h.color_type = RstRGBColorType::instance();
         h.colormap = std::make_shared<RstColormap>(8, 3, 256, rgb.data.data());
