@@ -88,9 +88,16 @@ struct LineState {
 
     // One pixel; returns the cell below-left, complete now.
     inline int32_t advance(int32_t base, const Shares* zero) {
+        unsigned set;
+        const int32_t complete = advance(base, zero, set);
+        bits = (bits << 1) | set;
+        return complete;
+    }
+
+    // The same, handing the pixel's bit back instead of collecting it.
+    inline int32_t advance(int32_t base, const Shares* zero, unsigned& set) {
         const intptr_t v = base + carry;
         int32_t r3, r5, rest;
-        unsigned set;
         if (__builtin_expect(uintptr_t(v - kTableLow) < uintptr_t(kTableSize), 1)) {
             const Shares& t = zero[v];
             carry = t.r7;
@@ -106,7 +113,6 @@ struct LineState {
             rest = w.rest;
             set = unsigned(v >= 128);
         }
-        bits = (bits << 1) | set;
         const int32_t complete = below + r3;
         below = below_right + r5;
         below_right = rest;
@@ -142,13 +148,21 @@ void diffuse_line_fast(const uint8_t* in, uint32_t width, int32_t* current, int3
 
 namespace {
 
+// Eight bytes of 0 or 1 as the bits of one byte, the first byte the top bit.
+inline uint8_t PackBits(const uint8_t* bytes) {
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap64(v);
+    return uint8_t((v * 0x8040201008040201ull) >> 56);
+}
+
 // `Rows` consecutive lines at once, line k one pixel behind line k - 1:
 // pixel x of line k needs cell x + 1 of e[k], which pixel x + 1 of line k - 1
 // completes in the same column step just before it. Independent dependency
 // chains overlap, one per line.
 template <uint32_t Rows>
 void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* const* cells, uint8_t* const* bits) {
-    static_assert(Rows >= 1 && Rows <= 8, "the steady loop starts at column 8");
+    static_assert(Rows >= 1 && Rows <= 16, "the steady loop starts at column 16");
     if (width == 0) return;
     // Local copies of the pointers: a byte stored through `out` could alias
     // the caller's arrays and force them to be read again after every flush.
@@ -162,40 +176,61 @@ void diffuse_rows_fast(const uint8_t* const* lines, uint32_t width, int32_t* con
     for (uint32_t k = 0; k <= Rows; ++k) e[k] = cells[k];
     const Shares* zero = share_table() - kTableLow;
     LineState s[Rows];
+    // Each line's bits of its last two bytes, one a byte (0 or 1) at x & 15:
+    // a store per pixel instead of a shift and an or on a register that stays
+    // live. A byte is packed when the next one completes, so that its eight
+    // stores have long left the store buffer (a load right after them cannot
+    // be forwarded from eight stores and waits).
+    uint8_t pending[Rows][16] = {};
+    auto pack = [&](uint32_t k, uint32_t byte) __attribute__((always_inline)) {
+        out[k][byte] = PackBits(pending[k] + 8 * (byte & 1));
+    };
     const uint32_t columns = width + Rows - 1;
     // Columns at the edges, where some lines are before their first pixel or
     // past their last; a line finishes before the next one reads its last cell.
     auto column = [&](uint32_t j) __attribute__((always_inline)) {
         // Unrolled, as below, so that every line's state stays in registers.
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (uint32_t k = 0; k < Rows; ++k) {
             if (j < k || j - k >= width) continue;
             const uint32_t x = j - k;
-            s[k].step(x, in[k][x] + e[k][x + 1], e[k + 1], zero);
-            if ((x & 7) == 7) s[k].flush(x, out[k]);
-            if (x == width - 1) s[k].finish(width, e[k + 1], out[k]);
+            unsigned set;
+            e[k + 1][x] = s[k].advance(in[k][x] + e[k][x + 1], zero, set);
+            pending[k][x & 15] = uint8_t(set);
+            const uint32_t byte = x >> 3;
+            if ((x & 7) == 7 && byte > 0) pack(k, byte - 1);
+            if (x == width - 1) {
+                if ((x & 7) != 7 && byte > 0) pack(k, byte - 1);
+                pack(k, byte);
+                if (width & 7) out[k][byte] = uint8_t(out[k][byte] & (0xFF00u >> (width & 7)));
+                e[k + 1][width] = s[k].below;
+                e[k + 1][width + 1] = s[k].below_right;
+            }
         }
     };
     uint32_t j = 0;
-    for (; j < 8 && j < columns; ++j) column(j);
+    for (; j < 16 && j < columns; ++j) column(j);
     // Every line inside its pixels and short of its last; j is a multiple of
-    // 8, so where each line completes a byte is known at compile time.
-    for (; j + 8 < width; j += 8) {
-#pragma GCC unroll 8
-        for (uint32_t t = 0; t < 8; ++t) {
+    // 16, so where each line completes a byte, and which half of its pending
+    // bytes a pixel goes to, is known at compile time.
+    for (; j + 16 < width; j += 16) {
+#pragma GCC unroll 16
+        for (uint32_t t = 0; t < 16; ++t) {
             int32_t handed = 0;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (uint32_t k = 0; k < Rows; ++k) {
                 const uint32_t x = j + t - k;
                 // The cell line k reads was completed by line k - 1 just now
                 // and goes over in a register; only the last line's cells
                 // are stored.
-                const int32_t cell = s[k].advance(in[k][x] + (k == 0 ? e[0][x + 1] : handed), zero);
+                unsigned set;
+                const int32_t cell = s[k].advance(in[k][x] + (k == 0 ? e[0][x + 1] : handed), zero, set);
+                pending[k][(t - k) & 15] = uint8_t(set);
                 if (k + 1 == Rows)
                     e[Rows][x] = cell;
                 else
                     handed = cell;
-                if (((t - k) & 7) == 7) s[k].flush(x, out[k]);
+                if (((t - k) & 7) == 7) pack(k, (x >> 3) - 1);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "color/clip_round.h"
+#include "color/lab_avx512.h"
 #include "color/matrix_transformers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -99,7 +100,24 @@ std::unique_ptr<ColorTransformer> CtSrgb8ToLab8::make(const TransformerList& lis
                  __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
                  __builtin_cpu_supports("avx512vbmi");
 #endif
-    t->loop_ = t->avx512_ ? Loop::kAvx512 : t->avx2_ ? Loop::kAvx2 : Loop::kPlain;
+    LabMatrix xyz_matrix{}, encoding_matrix{};
+    uint16_t gamma_of[3][256];
+    for (uint32_t j = 0; j < 3; ++j) {
+        for (uint32_t c = 0; c < 3; ++c) {
+            xyz_matrix.w[j][c] = t->xyz_[j][c];
+            encoding_matrix.w[j][c] = t->encoding_[j][c];
+        }
+        xyz_matrix.k[j] = t->xyz_constants_[j];
+        encoding_matrix.k[j] = t->encoding_constants_[j];
+    }
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t v = 0; v < 256; ++v)
+            gamma_of[c][v] = gamma[3 * v + c];
+    t->screened_ = t->avx512_ && MakeLabScreen(xyz_matrix, encoding_matrix, gamma_of, t->screen_);
+    t->loop_ = t->screened_ ? Loop::kAvx512Screened
+               : t->avx512_ ? Loop::kAvx512
+               : t->avx2_   ? Loop::kAvx2
+                            : Loop::kPlain;
     return t;
 }
 
@@ -196,39 +214,9 @@ __attribute__((target("avx2"))) void LabAvx2(const LabVectorTables& t, const uin
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#define LAB_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-
-// Byte permutes between 16 interleaved 3-byte pixels and three planes of 16
-// bytes (plane c at byte 16 c).
-struct LabPermutes {
-    uint8_t to_planes[64];
-    uint8_t to_pixels[64];
-};
-
-constexpr LabPermutes MakeLabPermutes() {
-    LabPermutes p{};
-    for (int k = 0; k < 48; ++k) {
-        p.to_planes[k] = uint8_t(3 * (k % 16) + k / 16);
-        p.to_pixels[k] = uint8_t(16 * (k % 3) + k / 3);
-    }
-    return p;
-}
-
-constexpr LabPermutes kLabPermutes = MakeLabPermutes();
-
 // Explicit rounding keeps the compiler from fusing a product into the sum
 // that follows (the scalar loop rounds both).
 constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-
-// 64 lookups in a 256-entry byte table: the low seven bits pick from two
-// halves by two-register permutes, the top bit chooses the half.
-LAB_AVX512 inline __m512i Lookup256(const uint8_t* table, __m512i index) {
-    const __m512i low =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
-    const __m512i high =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
-}
 
 // The 16-bit gamma of the sixteen samples of plane C, as 32-bit integers.
 template <int C>
@@ -335,11 +323,14 @@ LAB_AVX512 void LabAvx512(const LabVectorTables& t, const uint8_t* in, uint8_t* 
     }
 }
 
-#undef LAB_AVX512
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// The screened loop's way back to the plain loop for one pixel.
+void ExactPixel(const void* context, const uint8_t* in, uint8_t* out) {
+    static_cast<const CtSrgb8ToLab8*>(context)->transform_reference(in, out, 1);
+}
 
 #endif  // __x86_64__
 
@@ -350,7 +341,8 @@ bool CtSrgb8ToLab8::transform_with(Loop loop, const uint8_t* in, uint8_t* out, s
         transform_reference(in, out, count);
         return true;
     }
-    if ((loop == Loop::kAvx2 && !avx2_) || (loop == Loop::kAvx512 && !avx512_))
+    if ((loop == Loop::kAvx2 && !avx2_) || (loop == Loop::kAvx512 && !avx512_) ||
+        (loop == Loop::kAvx512Screened && !screened_))
         return false;
     LabVectorTables t{};
     t.products = products_.data();
@@ -365,6 +357,10 @@ bool CtSrgb8ToLab8::transform_with(Loop loop, const uint8_t* in, uint8_t* out, s
         }
     }
 #if defined(__x86_64__)
+    if (loop == Loop::kAvx512Screened) {
+        LabAvx512Screened(screen_, t.f, in, out, count, &ExactPixel, this);
+        return true;
+    }
     if (loop == Loop::kAvx512) {
         LabAvx512(t, in, out, count);
         return true;

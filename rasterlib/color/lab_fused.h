@@ -9,6 +9,7 @@
 
 #include "color/color_transformer.h"
 #include "color/lab.h"
+#include "color/lab_screened.h"
 #include "color/sample_types.h"
 
 class CtSrgb8ToLab8 : public CtColorTransformerMToN<UIntNBit<8>, UIntNBit<8>> {
@@ -20,9 +21,10 @@ public:
     static std::unique_ptr<ColorTransformer> make(const TransformerList& list);
 
     // The loops that give the plain loop's bytes: the three sums of each
-    // stage of one pixel in one register (AVX2), or each sum of sixteen
-    // pixels in two registers (AVX-512).
-    enum class Loop { kPlain, kAvx2, kAvx512 };
+    // stage of one pixel in one register (AVX2), each sum of sixteen pixels
+    // in two registers (AVX-512), or sixteen pixels in integers and single
+    // precision with the undecided ones handed to the plain loop (AVX-512).
+    enum class Loop { kPlain, kAvx2, kAvx512, kAvx512Screened };
 
     void transform_samples(const uint8_t* in, uint8_t* out, size_t count) const override;
     // The plain per-pixel loop; every other loop gives its bytes.
@@ -51,6 +53,7 @@ private:
     uint32_t f_offset_[3] = {0, 0, 0};
     double encoding_[3][3] = {};
     double encoding_constants_[3] = {0, 0, 0};
-    bool avx2_ = false, avx512_ = false;
+    LabScreen screen_{};
+    bool avx2_ = false, avx512_ = false, screened_ = false;
     Loop loop_ = Loop::kPlain;
 };

@@ -9,6 +9,7 @@
 // 1-bit rows end in zero bits exactly as the line-buffered nodes deliver them.
 #include "geometry/rotate90_block.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -71,17 +72,39 @@ bool RstRotate90Block::initiate() {
     const uint64_t wp = round_up(w, b), hp = round_up(h, b);
     const uint64_t strip_row = (wp * pixel_bits + 7) / 8;
     const uint64_t pitch = (hp * pixel_bits + 7) / 8;
-    if (header_.raw_line_size64() > uint64_t(INT_MAX) || (hp * pixel_bits + 7) / 8 > uint64_t(INT_MAX) ||
-        !image_.allocate(strip_row * b + 16) || !rotated_.allocate(wp * pitch)) {
+    if (header_.raw_line_size64() > uint64_t(INT_MAX) || pitch > uint64_t(INT_MAX) ||
+        !image_.allocate(strip_row * b + 16)) {
         rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
         return false;
     }
     std::swap(header_.width, header_.height);
     output_line_bytes_ = uint32_t(header_.raw_line_size());
     row_pitch_ = size_t(pitch);
-
-    RotateTileFn kernel = rot_tile_kernel(int(pixel_bits), angle_, b, true);
+    std::memset(image_.data(), 0, image_.size());
     RstRead* up = upstream();
+    const int32_t up_line = up ? up->line_bytes() : 0;
+    if (pixel_bits != 24 || !up || up_line < 0 || uint64_t(up_line) > strip_row || w == 0 || h == 0)
+        return turn_eagerly(up, Row0::Unread);
+    // Source row 0 shows whether the upstream lends its rows.
+    uint8_t* slot = image_.data() + size_t(angle_ == 90 ? hp - h : 0) * size_t(strip_row);
+    const uint8_t* row0 = nullptr;
+    const int32_t got = up->read_view(row0, slot);
+    if (got <= 0) return turn_eagerly(up, Row0::Missing);
+    if (row0 == slot) return turn_eagerly(up, Row0::InStrip);
+    return initiate_lent(row0);
+}
+
+bool RstRotate90Block::turn_eagerly(RstRead* up, Row0 row0) {
+    const uint32_t b = block_;
+    const uint32_t w = header_.height, h = header_.width;   // the source's
+    const uint32_t pixel_bits = header_.bits_per_sample * header_.samples_per_pixel;
+    const uint64_t wp = round_up(w, b), hp = round_up(h, b);
+    const uint64_t strip_row = (wp * pixel_bits + 7) / 8;
+    if (!rotated_.allocate(wp * row_pitch_)) {
+        rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
+        return false;
+    }
+    RotateTileFn kernel = rot_tile_kernel(int(pixel_bits), angle_, b, true);
     int32_t up_line = up ? up->line_bytes() : 0;
     const bool direct = up_line >= 0 && uint64_t(up_line) <= strip_row;
     RstBuffer spill;
@@ -103,8 +126,7 @@ bool RstRotate90Block::initiate() {
     const uint64_t first_source_row = angle_ == 90 ? fill : 0;   // padded row of source row 0
     const uint64_t up_raw = RstHeader(up).raw_line_size64();
     const uint32_t line_size = uint32_t(up_raw < strip_row ? up_raw : strip_row);
-    bool source_left = true;
-    std::memset(image_.data(), 0, image_.size());
+    bool source_left = row0 != Row0::Missing;
     if ((hp * pixel_bits) % 8 != 0) {
         // The tail bits of each rotated row lie beyond every tile; an output
         // row's last byte may include them, and they must read as zero.
@@ -115,6 +137,7 @@ bool RstRotate90Block::initiate() {
             uint8_t* row = image_.data() + size_t(i * strip_row);
             uint64_t padded = strip * b + i;
             bool real = source_left && padded >= first_source_row && padded - first_source_row < h;
+            if (real && padded == first_source_row && row0 == Row0::InStrip) continue;
             if (!real) {
                 std::memset(row, 0, size_t(strip_row));
                 continue;
@@ -165,11 +188,141 @@ bool RstRotate90Block::initiate() {
     return true;
 }
 
+bool RstRotate90Block::initiate_lent(const uint8_t* row0) {
+    const uint32_t b = block_;
+    const uint32_t w = header_.height, h = header_.width;   // the source's
+    const size_t line = source_line_bytes_;
+    if (!source_rows_.allocate(uint64_t(h) * sizeof(const uint8_t*)) ||
+        !rotated_.allocate(uint64_t(w) * output_line_bytes_) || !scratch_.allocate(uint64_t(b) * b * 3)) {
+        rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
+        return false;
+    }
+    const uint8_t** rows = reinterpret_cast<const uint8_t**>(source_rows_.data());
+    rows[0] = row0;
+    RstRead* up = upstream();
+    uint8_t* spare = image_.data();   // a strip row: room for an upstream line
+    bool source_left = true;
+    for (uint32_t i = 1; i < h; ++i) {
+        const uint8_t* at = nullptr;
+        if (source_left && up->read_view(at, spare) <= 0) source_left = false;
+        if (!source_left) {
+            rows[i] = nullptr;   // a short image: the rest is fill, zero
+            continue;
+        }
+        if (at == spare) {
+            // Not lent (a row the upstream could not show where it lies):
+            // kept in the node's own memory.
+            if (!own_rows_ && !own_rows_.allocate(uint64_t(h) * line)) {
+                rst_report(RST_E_MEMORY, "RstRotate90Block::initiate()");
+                return false;
+            }
+            at = own_rows_.data() + size_t(i) * line;
+            std::memcpy(const_cast<uint8_t*>(at), spare, line);
+        }
+        rows[i] = at;
+    }
+    std::memset(spare, 0, image_.size());   // the strip starts out zero, as in every other case
+    source_low_ = UINTPTR_MAX;
+    source_high_ = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        if (!rows[i] || (own_rows_ && rows[i] >= own_rows_.data() && rows[i] < own_rows_.data() + own_rows_.size()))
+            continue;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(rows[i]);
+        if (at < source_low_) source_low_ = at;
+        if (at + line > source_high_) source_high_ = at + line;
+    }
+    first_row_ = rotated_.data();
+    row_pitch_ = output_line_bytes_;
+    lent_ = true;
+    return true;
+}
+
+bool RstRotate90Block::source_overlaps(const uint8_t* first, size_t bytes) const {
+    const uintptr_t low = reinterpret_cast<uintptr_t>(first);
+    return low < source_high_ && source_low_ < low + bytes;
+}
+
+void RstRotate90Block::turn_rows(uint8_t* dst, size_t pitch) {
+    const uint32_t b = block_;
+    const uint32_t w = header_.height, h = header_.width;   // the source's
+    const uint64_t wp = round_up(w, b), hp = round_up(h, b);
+    const size_t strip_row = size_t(wp) * 3, tile_row = size_t(b) * 3, line = source_line_bytes_;
+    const uint64_t first_source_row = angle_ == 90 ? hp - h : 0;   // padded row of source row 0
+    const uint8_t* const* rows = reinterpret_cast<const uint8_t* const*>(source_rows_.data());
+    RotateTileFn kernel = rot_tile_kernel(24, angle_, b, true);
+    uint8_t* strip = image_.data();
+    uint8_t* scratch = scratch_.data();
+    for (uint64_t s = 0; s < hp / b; ++s) {
+        for (uint32_t i = 0; i < b; ++i) {
+            const uint64_t padded = s * b + i;
+            const uint8_t* src =
+                padded >= first_source_row && padded - first_source_row < h ? rows[padded - first_source_row] : nullptr;
+            if (src)
+                std::memcpy(strip + size_t(i) * strip_row, src, line);
+            else
+                std::memset(strip + size_t(i) * strip_row, 0, line);
+        }
+        // The output pixels this strip gives: fill lands beyond pixel H - 1.
+        const uint64_t first_pixel = angle_ == 90 ? hp - (s + 1) * b : s * b;
+        const size_t bytes = size_t(std::min<uint64_t>(b, h - first_pixel)) * 3;
+        for (uint64_t t = 0; t < wp / b; ++t) {
+            RotateTileArgs args{strip, strip_row, uint32_t(t * b), scratch, tile_row, 0, b};
+            kernel(args);
+            // Scratch row c is output row t·B + c (90) or W - (t+1)·B + c (270);
+            // rows outside the image are fill columns.
+            const int64_t first_out = angle_ == 90 ? int64_t(t * b) : int64_t(w) - int64_t((t + 1) * b);
+            for (uint32_t c = 0; c < b; ++c) {
+                const int64_t r = first_out + c;
+                if (r < 0 || r >= int64_t(w)) continue;
+                rot_copy_streaming(dst + size_t(r) * pitch + size_t(first_pixel) * 3, scratch + size_t(c) * tile_row,
+                                   bytes);
+            }
+        }
+    }
+    rot_copy_streaming_done();
+}
+
+bool RstRotate90Block::turn_into_rotated() {
+    if (!lent_) return true;
+    turn_rows(rotated_.data(), output_line_bytes_);
+    lent_ = false;
+    source_rows_.release();
+    own_rows_.release();
+    scratch_.release();
+    image_.release();
+    return true;
+}
+
 int32_t RstRotate90Block::read(void* line) {
     if (next_row_ >= output_rows() || output_line_bytes_ == 0) return 0;
+    turn_into_rotated();
     std::memcpy(line, first_row_ + size_t(next_row_) * row_pitch_, output_line_bytes_);
     ++next_row_;
     return int32_t(output_line_bytes_);
+}
+
+uint32_t RstRotate90Block::read_rows(uint8_t* first, size_t pitch, uint32_t rows) {
+    const size_t line = output_line_bytes_;
+    // Grey and 1-bit images go line by line; so does anything but the whole image.
+    if (line == 0 || header_.bits_per_sample * header_.samples_per_pixel != 24 || next_row_ != 0 ||
+        rows != output_rows() || rows == 0 || pitch < line)
+        return 0;
+    if (lent_ && !source_overlaps(first, pitch * (rows - 1) + line)) {
+        turn_rows(first, pitch);
+    } else {
+        // In place: the source must stay whole until the last tile is turned,
+        // so the image goes through the node's own memory first.
+        turn_into_rotated();
+        if (pitch == line && row_pitch_ == line) {
+            rot_copy_streaming(first, first_row_, size_t(rows) * line);
+        } else {
+            for (uint32_t r = 0; r < rows; ++r)
+                rot_copy_streaming(first + size_t(r) * pitch, first_row_ + size_t(r) * row_pitch_, line);
+        }
+        rot_copy_streaming_done();
+    }
+    next_row_ = rows;
+    return rows;
 }
 
 // --- type and angle factories ----------------------------------------------

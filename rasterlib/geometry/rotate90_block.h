@@ -3,6 +3,7 @@
 // served from it. Output equals that of the line-buffered nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/rotate90.h"
@@ -22,6 +23,10 @@ public:
 
     bool initiate() override;
     int32_t read(void* line) override;
+    // Colour images whose upstream lends its rows: tiles go straight into
+    // the caller's memory when it does not overlap the source, else the
+    // image is turned once more into the node's own memory and copied out.
+    uint32_t read_rows(uint8_t* first, size_t pitch, uint32_t rows) override;
 
 protected:
     RstRotate90Block(RstRead* upstream, int32_t angle, uint32_t block);
@@ -30,6 +35,26 @@ protected:
     RstBuffer rotated_;
     const uint8_t* first_row_ = nullptr;
     size_t row_pitch_ = 0;
+
+private:
+    // Colour, upstream rows lent: creation only notes where each source row
+    // lies; the tiles are turned when the first line or the rows are asked
+    // for, into the caller's memory or into `rotated_` (exact lines, no fill).
+    bool initiate_lent(const uint8_t* row0);
+    bool turn_into_rotated();
+    void turn_rows(uint8_t* dst, size_t pitch);
+    bool source_overlaps(const uint8_t* first, size_t bytes) const;
+    // Turns the whole image into `rotated_` through strips and tiles (every
+    // format; rows padded to whole tiles). `row0` says whether source row 0 was
+    // already read into the strip buffer (or the upstream had none).
+    enum class Row0 { Unread, InStrip, Missing };
+    bool turn_eagerly(RstRead* up, Row0 row0);
+
+    RstBuffer source_rows_;   // const uint8_t* per source row
+    RstBuffer own_rows_;      // rows the upstream did not lend
+    RstBuffer scratch_;
+    bool lent_ = false;       // the image waits in the source rows
+    uintptr_t source_low_ = 0, source_high_ = 0;   // the lent rows lie within
 };
 
 #define RST_ROTATE90_BLOCK_FAMILY(Type)                                          \

@@ -268,6 +268,8 @@ int32_t RstRead::read_view(const uint8_t*& line, uint8_t* scratch) {
     return read(scratch);
 }
 
+uint32_t RstRead::read_rows(uint8_t*, size_t, uint32_t) { return 0; }
+
 int32_t RstRead::line_bytes() {
     RstHeader h;
     get_header(h);

@@ -94,6 +94,14 @@ public:
     // overlaps a lent line must copy it first. Saves a copy per line where
     // a node can lend its memory; the default reads into `scratch`.
     virtual int32_t read_view(const uint8_t*& line, uint8_t* scratch);
+    // All `rows` lines from the next one on, written straight into memory:
+    // line r at first + r × pitch (pitch at least line_bytes(); nothing is
+    // written outside the lines). Returns `rows`, or 0 when the node does not
+    // offer it for this call, and the caller reads line by line instead. For
+    // nodes that hold a whole image: a writer into plain memory takes it
+    // without a copy of every line. The memory may be the chain's own source
+    // (a chain in place over one buffer). The default offers nothing.
+    virtual uint32_t read_rows(uint8_t* first, size_t pitch, uint32_t rows);
 
 private:
     uint8_t* scratch_ = nullptr;

@@ -117,6 +117,12 @@ int32_t RstWriteRaw::write() {
     --rows_left_;
     RstRead* up = upstream();
     if (!up) return 0;
+    if (direct_ && !rows_offered_) {
+        rows_offered_ = true;
+        ++rows_left_;
+        if (write_all_rows(up)) return upstream_line_ > 0 ? upstream_line_ : 1;
+        --rows_left_;
+    }
     if (uint8_t* row = direct_ ? direct_->window(stride_) : nullptr) {
         // The same bytes as through the line buffer, without the extra copy:
         // the line, then zero fill to the stride.
@@ -145,6 +151,21 @@ int32_t RstWriteRaw::write() {
         }
     }
     return got;
+}
+
+bool RstWriteRaw::write_all_rows(RstRead* up) {
+    const int64_t bytes = int64_t(stride_) * rows_left_;
+    if (rows_left_ == 0 || upstream_line_ <= 0 || bytes > INT_MAX) return false;
+    uint8_t* first = direct_->window(int(bytes));
+    if (!first || up->read_rows(first, size_t(stride_), rows_left_) != rows_left_) return false;
+    // The same bytes as row by row: each line, then zero fill to the stride.
+    if (upstream_line_ < stride_)
+        for (uint32_t r = 0; r < rows_left_; ++r)
+            std::memset(first + size_t(r) * size_t(stride_) + size_t(upstream_line_), 0,
+                        size_t(stride_ - upstream_line_));
+    direct_->skip(int(bytes));
+    rows_left_ = 0;
+    return true;
 }
 
 // --- RstWriteMemory --------------------------------------------------------

@@ -46,6 +46,13 @@ protected:
     // array written top-down, and upstream lines no longer than the stride.
     ByteArrayOutputStorage* direct_ = nullptr;
     int32_t upstream_line_ = 0;
+    // The upstream is asked once, at the first step, for all rows at once.
+    bool rows_offered_ = false;
+
+private:
+    // All remaining rows through the upstream's read_rows; false when it
+    // does not offer them or they do not fit the buffer.
+    bool write_all_rows(RstRead* up);
 };
 
 // Writes top-down without bit reversal into a caller's buffer of `size` bytes;

@@ -228,6 +228,36 @@ TEST(ExportChains, RotationEqualsSwapTurnSwap) {
             }
 }
 
+TEST(ExportChains, PageRotationInPlaceEqualsLineBufferedTurnWithinItsBuffer) {
+    // Sides of at least one block, so that the export turns tiles: odd
+    // widths, rows padded to 4 bytes, non-square both ways; guard bytes
+    // around the caller's buffer, which holds exactly the larger layout.
+    std::mt19937 rng(107);
+    struct Size {
+        uint32_t w, h;
+    } sizes[] = {{200, 200}, {201, 203}, {203, 401}, {611, 205}, {257, 1001}};
+    constexpr size_t kGuard = 64;
+    for (uint32_t channels : {1u, 3u})
+        for (const Size& sz : sizes)
+            for (int32_t angle : {90, 270}) {
+                CallerImage img = random_caller_image(rng, sz.w, sz.h, 8, channels);
+                uint32_t ow = 0, oh = 0;
+                const std::vector<uint8_t> expected = run_plain_chain(
+                    img, {[&](RstRead* u) { return RstRotate90::create(u, angle, false); }}, &ow, &oh);
+                const size_t bytes = std::max(img.bytes.size(), size_t(stride_of(sz.h, 8, channels)) * sz.w);
+                std::vector<uint8_t> buffer(bytes + 2 * kGuard, 0xA5);
+                std::copy(img.bytes.begin(), img.bytes.end(), buffer.begin() + kGuard);
+                ASSERT_EQ(RotateImage90(buffer.data() + kGuard, int32_t(sz.w), int32_t(sz.h), 8, int32_t(channels),
+                                        angle),
+                          PIXMILL_OK);
+                const std::vector<uint8_t> written(buffer.begin() + kGuard, buffer.end() - kGuard);
+                EXPECT_EQ(lines_of(written, ow, oh, 8, channels), expected)
+                    << channels << " channels, " << sz.w << "x" << sz.h << " @" << angle;
+                EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + kGuard, [](uint8_t b) { return b == 0xA5; }));
+                EXPECT_TRUE(std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == 0xA5; }));
+            }
+}
+
 TEST(ExportChains, DeskewEqualsSwapDeskewSwap) {
     std::mt19937 rng(106);
     struct Box {

@@ -10,6 +10,7 @@
 #include "color/hsl.h"
 #include "color/lab.h"
 #include "color/lab_fused.h"
+#include "color/transform_color_to.h"
 #include "rasterlib_color/lab_reference.h"
 #include "rasterlib_color/raster_test_support.h"
 
@@ -215,7 +216,8 @@ struct Rgb8 : ColorOutputAttributes {
     uint32_t output_format() const override { return RST_SAMPLE_UINT; }
 };
 
-constexpr CtSrgb8ToLab8::Loop kLabVectorLoops[] = {CtSrgb8ToLab8::Loop::kAvx2, CtSrgb8ToLab8::Loop::kAvx512};
+constexpr CtSrgb8ToLab8::Loop kLabVectorLoops[] = {CtSrgb8ToLab8::Loop::kAvx2, CtSrgb8ToLab8::Loop::kAvx512,
+                                                    CtSrgb8ToLab8::Loop::kAvx512Screened};
 
 // The four transformers one after the other, as the chain of nodes runs them.
 std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in, size_t pixels) {
@@ -231,10 +233,12 @@ std::vector<uint8_t> ThroughList(const TransformerList& list, const uint8_t* in,
 // The one-pass transformer and each of its loops this processor runs
 // against the list on every 8-bit colour (white D50, the nodes' white), and
 // on random lines of odd widths at odd addresses with guard bytes around the
-// output and in place, for both encodings and two whites.
+// output and in place, for both encodings, a caller's encoding that clips
+// most colours (narrow L, wide a, b offset at the top) and two whites.
 TEST(LabOnePass, SameBytesAsTheList) {
     std::mt19937 rng(5);
-    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range()})
+    const RstLabEncoding clipping = {{8, 40, 10}, {8, 400, 0}, {8, 30, 255}};
+    for (const RstLabEncoding* e : {RstLabEncoding::itu_default(), RstLabEncoding::full_range(), &clipping})
         for (const ColorXYZ& white : {kWhiteD50, kWhiteD65}) {
             const TransformerList list = BuildSrgbToLabList(Rgb8(), *e, white);
             ASSERT_EQ(list.size(), 4u);
@@ -243,6 +247,12 @@ TEST(LabOnePass, SameBytesAsTheList) {
                 GTEST_SKIP() << "sums wider than doubles (x87): the four-node chain runs instead";
             const auto* typed = dynamic_cast<const CtSrgb8ToLab8*>(fused.get());
             ASSERT_TRUE(typed);
+            // Where AVX-512 runs, the screened loop is the one chosen: its
+            // bounds hold for these matrices.
+            uint8_t probe[3] = {1, 2, 3}, lab[3];
+            if (typed->transform_with(CtSrgb8ToLab8::Loop::kAvx512, probe, lab, 1)) {
+                EXPECT_EQ(typed->loop(), CtSrgb8ToLab8::Loop::kAvx512Screened);
+            }
             const size_t kRun = 1 << 16;
             std::vector<uint8_t> cube(kRun * 3);
             const uint32_t colours = white.z == kWhiteD50.z ? (1u << 24) : 0;
@@ -291,6 +301,56 @@ TEST(LabOnePass, SameBytesAsTheList) {
                 }
             }
         }
+}
+
+// Every way to LAB from 8-bit RGB (the ITU and full-range LAB types, L*
+// through LAB, and a colormap) gives the list's bytes, on lines of odd width.
+TEST_F(HslLabTest, ConversionsToLabGiveTheListsBytes) {
+    std::mt19937 rng(11);
+    rst_test::Image rgb =
+        rst_test::MakeImage(997, 5, 8, 3, [&](uint32_t, uint32_t, uint32_t) { return uint8_t(rng()); });
+    struct Case {
+        const RstColorType* target;
+        const RstLabEncoding* encoding;
+        bool lstar;
+    };
+    const Case cases[] = {{RstLABColorType::itu_instance(), RstLabEncoding::itu_default(), false},
+                          {RstLABColorType::instance(), RstLabEncoding::full_range(), false},
+                          {RstLstarColorType::instance(), RstLabEncoding::full_range(), true}};
+    for (const Case& c : cases) {
+        const TransformerList list = BuildSrgbToLabList(Rgb8(), *c.encoding, kWhiteD50);
+        ASSERT_EQ(list.size(), 4u);
+        const std::vector<uint8_t> lab = ThroughList(list, rgb.data.data(), rgb.data.size() / 3);
+        std::vector<uint8_t> expected = lab;
+        if (c.lstar) {
+            expected.resize(lab.size() / 3);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = lab[3 * i];
+        }
+        RstRead* node = RstTransformColorTo::create(rst_test::MakeSource(rgb), c.target);
+        ASSERT_TRUE(node);
+        const rst_test::Image out = rst_test::Drain(node);
+        EXPECT_EQ(out.type, c.target);
+        EXPECT_EQ(out.data, expected) << c.target->channels() << " channels";
+
+        // The same colours as a colormap of 256 entries.
+        rst_test::Image index =
+            rst_test::MakeImage(3, 1, 8, 1, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x); });
+        RstHeader h = rst_test::HeaderOf(index);
+        h.color_type = RstRGBColorType::instance();
+        h.colormap = std::make_shared<RstColormap>(8, 3, 256, rgb.data.data());
+        RstRead* mapped = RstTransformColorTo::create(
+            RstReadRawFromByteArray::create(index.data.data(), h, 3, false, false), c.target);
+        ASSERT_TRUE(mapped);
+        RstHeader mapped_header(mapped);
+        ASSERT_TRUE(mapped_header.colormap);
+        ASSERT_EQ(mapped_header.colormap->entries, 256u);
+        const size_t bytes = 256 * size_t(c.target->channels());
+        EXPECT_EQ(std::vector<uint8_t>(mapped_header.colormap->data, mapped_header.colormap->data + bytes),
+                  std::vector<uint8_t>(expected.begin(), expected.begin() + long(bytes)))
+            << "colormap, " << c.target->channels() << " channels";
+        mapped->end();
+    }
 }
 
 }  // namespace
