@@ -59,12 +59,16 @@ struct PrescanRun {
 };
 PrescanRun* gRun = nullptr;  // the one prescan running, for the progress calls
 
-// Every band goes to the preview window as soon as it is in the block.
+// Every band goes to the preview window as soon as it is in the block; the
+// window paints it at once unless the engine holds the next band already
+// (a read of the device gives many bands): those are painted together, one
+// paint a read instead of one a band.
 void OnBand(void* ctx, int32_t firstLine, int32_t count) {
     PrescanRun* run = static_cast<PrescanRun*>(ctx);
     run->image.lines = firstLine + count;
+    const WPARAM moreAtHand = ScanJobLinesBuffered() > firstLine + count ? 1 : 0;
     if (run->preview && IsWindow(run->preview) &&
-        SendMessageA(run->preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&run->image))) {
+        SendMessageA(run->preview, UM_PREVIEWBAND, moreAtHand, reinterpret_cast<LPARAM>(&run->image))) {
         run->handedOver = true;
     }
 }

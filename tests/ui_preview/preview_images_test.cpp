@@ -215,6 +215,54 @@ TEST_F(PreviewImagesTest, EachBandAppearsOnScreenAsItArrives)
     SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
 }
 
+// Bands the sender marks as followed by another at hand wait for it: the
+// lines of a run of such bands reach the screen with the first unmarked one,
+// and the lines of none are lost on the way.
+TEST_F(PreviewImagesTest, BandsFollowedByAnotherArePaintedWithIt)
+{
+    const int width = 424, lines = 584, stride = (width * 3 + 3) & ~3;
+    PreviewImage image = {MakePreviewBlock(width, lines), kWholeGlass, uint32_t(stride * lines), 0};
+    uint8_t* p = static_cast<uint8_t*>(GlobalLock(image.image));
+    std::memset(p + 40, 0xFF, size_t(stride) * lines);
+    GlobalUnlock(image.image);
+    SendMessageA(preview_, UM_SETPRESCANAREA, 0, reinterpret_cast<LPARAM>(&image.rect));
+    SendMessageA(preview_, UM_PREVIEWBEGIN, 0, 0);
+    UpdateWindow(preview_);
+    auto shown = [&](int line) {
+        const POINT at = ToClient(5000, line * 24 + 12);
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(preview_, dc);
+        return c;
+    };
+    // Lines delivered by each band and whether another is at hand after it.
+    const struct {
+        int lastLine;
+        bool moreAtHand;
+    } bands[] = {{64, true}, {128, true}, {192, false}, {256, false}, {320, true}, {584, false}};
+    int paintedUpTo = 0;
+    for (const auto& band : bands) {
+        p = static_cast<uint8_t*>(GlobalLock(image.image));
+        for (int y = image.lines; y < band.lastLine; ++y) std::memset(p + 40 + size_t(y) * stride, 0x20, width * 3);
+        GlobalUnlock(image.image);
+        image.lines = band.lastLine;
+        ASSERT_EQ(SendMessageA(preview_, UM_PREVIEWBAND, band.moreAtHand ? 1 : 0, reinterpret_cast<LPARAM>(&image)),
+                  1);
+        RECT pending;
+        EXPECT_EQ(GetUpdateRect(preview_, &pending, FALSE) != FALSE, band.moreAtHand) << band.lastLine;
+        if (!band.moreAtHand) paintedUpTo = band.lastLine;
+        // Without pumping: everything up to the last unmarked band is on screen.
+        for (int line = 8; line < band.lastLine; line += 16) {
+            if (line < paintedUpTo) {
+                EXPECT_LT(GetRValue(shown(line)), 0x40) << band.lastLine << " line " << line;
+            } else {
+                EXPECT_EQ(shown(line), RGB(255, 255, 255)) << band.lastLine << " line " << line;
+            }
+        }
+    }
+    SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
+}
+
 // With the filter library loaded, as in the source, the processed image
 // carries the levels: a lowered input highlight brightens the preview.
 TEST_F(PreviewImagesTest, ProcessedImageCarriesTheLevels)
