@@ -105,9 +105,19 @@ void ReprocessPreviewImage(const PreviewImage& raw, PreviewImage* processed, con
 {
     int32_t width, lines;
     if (!PreviewImageSize(raw, &width, &lines)) return;
-    FreePreviewImage(processed);
     const size_t pixelBytes = Stride(width) * size_t(lines);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kHeaderSize + pixelBytes);
+    // The block of the image shown is rebuilt in place when it is large
+    // enough (it is at the end of every prescan and at every change of the
+    // settings): no new block to allocate and fault in each time.
+    HGLOBAL block = nullptr;
+    if (processed->image && processed->image != raw.image && !(GlobalFlags(processed->image) & GMEM_LOCKCOUNT) &&
+        GlobalSize(processed->image) >= kHeaderSize + pixelBytes) {
+        block = processed->image;
+        *processed = PreviewImage{};
+    } else {
+        FreePreviewImage(processed);
+        block = GlobalAlloc(GMEM_MOVEABLE, kHeaderSize + pixelBytes);
+    }
     if (!block) return;
 
     static ScanSession scratch;  // large: kept off the stack

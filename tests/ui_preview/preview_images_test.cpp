@@ -282,4 +282,26 @@ TEST_F(PreviewImagesTest, ProcessedImageCarriesTheLevels)
     EXPECT_GT(processed.At(0, 0)[2], 7);  // dark red brightened too
 }
 
+// Each rebuild starts again from the raw image, whatever the last one made
+// of the image shown: levels changed back give back the first image.
+TEST_F(PreviewImagesTest, RebuildingTheProcessedImageStartsFromTheRawOne)
+{
+    ASSERT_TRUE(LoadFilterLibrary());
+    ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);
+    settings_.area = {4800, 4800, 5760, 5760};
+    const int highlights[] = {255, 128, 255, 128, 128, 255};
+    std::vector<uint8_t> first[2];  // the pixels at 255 and at 128, as first made
+    for (int highlight : highlights) {
+        for (LevelRecord& level : settings_.levels) level.inputHighlight = int16_t(highlight);
+        SendMessageA(preview_, UM_REPROCESS, 0, 0);
+        const CropPixels processed = Read(Request(UM_GETPROCESSEDCROP));
+        ASSERT_GT(processed.width, 10);
+        std::vector<uint8_t>& expected = first[highlight == 128 ? 1 : 0];
+        if (expected.empty()) expected = processed.pixels;
+        EXPECT_TRUE(processed.pixels == expected) << "input highlight " << highlight;
+    }
+    ReleaseFilterLibrary();
+    EXPECT_FALSE(first[0] == first[1]);
+}
+
 }  // namespace
