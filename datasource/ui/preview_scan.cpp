@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "device/device_link.h"
 #include "device/scan_engine.h"
 #include "settings/channel_statistics.h"
 #include "settings/settings_store.h"
@@ -83,6 +84,14 @@ int PumpBetweenReads() {
 
 bool PrescanGoesOn() { return !gRun || !gRun->cancelled; }
 
+// While the device settles after its lock the dialog paints what is pending
+// (the focus gone from the tabs to Preview, the emptied view) instead of
+// after the first read: painting starts nothing and touches no device.
+void PaintWhileSettling() {
+    HWND dialog = gRun && gRun->preview && IsWindow(gRun->preview) ? GetParent(gRun->preview) : nullptr;
+    if (dialog) RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 }  // namespace
 
 bool PrescanPossible() { return !ScanJobActive(); }
@@ -107,10 +116,12 @@ int RunPreviewScan(ScanDialogSettings* settings, const ScanSession* session, con
     const ScanProgress progress = {nullptr, PrescanGoesOn, PumpBetweenReads};
     gRun = &run;
     SetScanProgress(&progress);
+    SetSettleWork(PaintWhileSettling);
     uint8_t* pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);
     // The engine delivers blue, green, red: the DIB's order.
     const ScanResult result = host->acquirePreview(scratch.get(), pixels, lineBytes, lines, OnBand, &run);
     GlobalUnlock(block);
+    SetSettleWork(nullptr);
     SetScanProgress(nullptr);
     gRun = nullptr;
     host->markPreviewRunning(0);
