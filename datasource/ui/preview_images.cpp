@@ -46,6 +46,20 @@ bool PreviewImageSize(const PreviewImage& image, int32_t* width, int32_t* lines)
     return true;
 }
 
+bool SamePreviewPixels(const PreviewImage& a, const PreviewImage& b)
+{
+    int32_t width, lines, otherWidth, otherLines;
+    if (!PreviewImageSize(a, &width, &lines) || !PreviewImageSize(b, &otherWidth, &otherLines) ||
+        width != otherWidth || lines != otherLines)
+        return false;
+    const uint8_t* first = static_cast<const uint8_t*>(GlobalLock(a.image));
+    const uint8_t* second = static_cast<const uint8_t*>(GlobalLock(b.image));
+    const bool same = first && second && std::memcmp(first, second, kHeaderSize + Stride(width) * size_t(lines)) == 0;
+    if (first) GlobalUnlock(a.image);
+    if (second) GlobalUnlock(b.image);
+    return same;
+}
+
 void FreePreviewImage(PreviewImage* image)
 {
     if (image->image) {

@@ -470,12 +470,25 @@ LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, WPARAM wPar
         RepaintBand(window, s, shown, wParam == 0);
         return taken ? 1 : 0;
     }
-    case UM_PREVIEWEND:
+    case UM_PREVIEWEND: {
+        // When the colour settings leave the image as the bands brought it,
+        // the view shows it already: only the frame is new, drawn over it
+        // at once instead of stretching the whole image again.
+        const bool shownAsRaw = s->shownLines == s->raw.lines && SamePreviewPixels(s->processed, s->raw);
         ReprocessPreviewImage(s->raw, &s->processed, *s->settings);
         StartSelectionAnimation();
         s->framesShown = true;
+        if (shownAsRaw && SamePreviewPixels(s->processed, s->raw)) {
+            HDC dc = GetDC(window);
+            if (dc) {
+                DrawPreviewAreaFrame(dc, *s, CurrentPreviewLayout(window, *s));
+                ReleaseDC(window, dc);
+                return 0;
+            }
+        }
         RepaintView(window, *s, false, false);
         return 0;
+    }
     case UM_REPROCESS:
         ReprocessPreviewImage(s->raw, &s->processed, *s->settings);
         RepaintView(window, *s, false, false);

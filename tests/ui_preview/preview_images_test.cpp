@@ -134,6 +134,42 @@ TEST_F(PreviewImagesTest, ProcessedImageFollowsTheNegativeSetting)
     EXPECT_EQ(Read(Request(UM_GETPROCESSEDCROP)).At(3, 4)[0], 23);
 }
 
+// The end of a prescan whose image the colour settings leave as it came
+// adds only the preview area's frame to the view, at once; settings that
+// change the image repaint the view with it.
+TEST_F(PreviewImagesTest, TheEndOfAPrescanRepaintsOnlyWhatItChanges)
+{
+    const struct {
+        const char* name;
+        int16_t negative;
+        bool repainted;
+    } cases[] = {{"as scanned", 0, false}, {"negative", 1, true}, {"as scanned again", 0, false}};
+    auto pixel = [&](POINT at) {
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(preview_, dc);
+        return c;
+    };
+    settings_.area = {480, 480, 960, 960};
+    settings_.previewArea = {2400, 2400, 7200, 7200};
+    const POINT edge = ToClient(2400, 4800), inside = ToClient(4800, 4800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageA(preview_, UM_PREVIEWRESET, 0, 0);
+        settings_.negative = 0;
+        SendMessageA(preview_, UM_PREVIEWBEGIN, 0, 0);
+        ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);  // painted before it returns
+        const COLORREF edgeBefore = pixel(edge), insideBefore = pixel(inside);
+        settings_.negative = c.negative;
+        SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
+        RECT pending;
+        EXPECT_EQ(GetUpdateRect(preview_, &pending, FALSE) != FALSE, c.repainted);
+        UpdateWindow(preview_);
+        EXPECT_NE(pixel(edge), edgeBefore);  // the frame, either way
+        EXPECT_EQ(pixel(inside) != insideBefore, c.repainted);
+    }
+}
+
 TEST_F(PreviewImagesTest, ResetDiscardsBothImages)
 {
     ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);
