@@ -148,11 +148,17 @@ int main(int argc, char** argv)
 
     // Opening: MSG_ENABLEDS to the dialog painted.
     std::vector<double> opening, enabling, painting, preview, floor;
+    // Processor time of the whole process, summed over the timed runs: the
+    // process clock ticks too coarsely under Wine to time one run, and it
+    // wanders less than wall time with the machine's load.
+    double openingCpu = 0, previewCpu = 0;
     for (int i = 0; i < kTimedRuns + 1; ++i) {
         double start = Now();
+        double cpu = ProcessCpuMs();
         OpeningTimes parts;
         HWND dialog = OpenDialog(client, &parts);
         double took = Now() - start;
+        if (i > 0) openingCpu += ProcessCpuMs() - cpu;
         if (!dialog) {
             std::fprintf(stderr, "scan_dialog_bench: the dialog did not open\n");
             return 1;
@@ -164,10 +170,13 @@ int main(int argc, char** argv)
         }
         // A whole-glass preview at 50 dpi: the click to the last band shown.
         start = Now();
+        cpu = ProcessCpuMs();
         SendMessageA(GetDlgItem(dialog, kPreviewButton), BM_CLICK, 0, 0);
         took = Now() - start;
-        if (i > 0)
+        if (i > 0) {
             preview.push_back(took);
+            previewCpu += ProcessCpuMs() - cpu;
+        }
         CloseDialog(client);
         floor.push_back(EmptyWindowMs(client.Window()));
         Pump(client);
@@ -176,12 +185,15 @@ int main(int argc, char** argv)
     std::printf("  MSG_ENABLEDS call  %8.1f ms\n", Median(enabling));
     std::printf("  first paint        %8.1f ms\n", Median(painting));
     std::printf("  plain popup window %8.1f ms (Wine's floor: create and paint)\n", Median(floor));
+    std::printf("  processor time     %8.1f ms (mean of %d)\n", openingCpu / kTimedRuns, kTimedRuns);
     if (timesOnly) {
         std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
+        std::printf("  processor time     %8.1f ms (mean of %d)\n", previewCpu / kTimedRuns, kTimedRuns);
         client.DisableAndClose();
         return 0;
     }
     std::printf("whole-glass preview  %8.1f ms (median of %d)\n", Median(preview), kTimedRuns);
+    std::printf("  processor time     %8.1f ms (mean of %d)\n", previewCpu / kTimedRuns, kTimedRuns);
 
     // The animation while the dialog sits idle with a preview.
     HWND dialog = OpenDialog(client);

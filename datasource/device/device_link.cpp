@@ -51,6 +51,21 @@ void ClearReturnedFields(DeviceCommandBlock* block)
     memset(block->returned, 0, sizeof block->returned);
 }
 
+void (*gSettleWork)() = nullptr;
+
+// The settle wait after the lock: the caller's work first, then sleep for
+// what is left of it (whole milliseconds spent, rounded down, so never less).
+void SettleAfterLock()
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (gSettleWork) gSettleWork();
+    QueryPerformanceCounter(&now);
+    const LONGLONG spent = (now.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    if (spent < LONGLONG(kLockSettleMs)) Sleep(kLockSettleMs - DWORD(spent));
+}
+
 }  // namespace
 
 int32_t CallDevice(int32_t operation, intptr_t parameter)
@@ -133,6 +148,11 @@ int SendDeviceCommand(uint8_t opcode, DeviceCommandBlock* block)
     }
 }
 
+void SetSettleWork(void (*work)())
+{
+    gSettleWork = work;
+}
+
 int PrepareDevice(int fromFeeder)
 {
     if (!OpenDeviceLink()) {
@@ -146,7 +166,7 @@ int PrepareDevice(int fromFeeder)
             return kDeviceFailure;
         }
         gLink.flags |= kLinkLocked;
-        Sleep(kLockSettleMs);
+        SettleAfterLock();
     }
     if (CallDevice(kStiReadyTest, 0) < 0) {
         AbortScan(1);

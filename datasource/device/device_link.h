@@ -76,6 +76,11 @@ int QueryFeederLoaded();
 // seen the reason and the device has been released.
 int PrepareDevice(int fromFeeder);
 
+// Work of the caller's own windows that may run while the device settles
+// after its lock (a prescan's pending paints: they start nothing and touch no
+// device); the settle wait lasts its full time with or without it. Null: none.
+void SetSettleWork(void (*work)());
+
 // Stops a scan: when locked, sends the reset command (`abort` 1: abort) and
 // unlocks twice; then closes the link, closes a raw dump and marks the job as
 // not started. Returns 1.

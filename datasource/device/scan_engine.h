@@ -122,6 +122,9 @@ int32_t ScanJobLength();
 uint32_t ScanJobLineBytes();
 // Lines copied out so far.
 int32_t ScanJobLinesDelivered();
+// Lines read and processed so far: those past the delivered ones can be
+// copied out without waiting for the device.
+int32_t ScanJobLinesBuffered();
 
 // Whether the job scans in colour for a grey result: its strips must go
 // through ConvertBandToGray before placing.

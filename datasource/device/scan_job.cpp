@@ -286,6 +286,11 @@ int32_t ScanJobLinesDelivered()
     return gJob.linesDelivered;
 }
 
+int32_t ScanJobLinesBuffered()
+{
+    return gJob.linesBuffered;
+}
+
 bool ScanJobConvertsToGray(const ScanSession* session)
 {
     return session->pixelType == TWPT_GRAY && gJob.deviceMode == kDeviceModeColor;

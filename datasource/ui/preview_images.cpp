@@ -46,6 +46,20 @@ bool PreviewImageSize(const PreviewImage& image, int32_t* width, int32_t* lines)
     return true;
 }
 
+bool SamePreviewPixels(const PreviewImage& a, const PreviewImage& b)
+{
+    int32_t width, lines, otherWidth, otherLines;
+    if (!PreviewImageSize(a, &width, &lines) || !PreviewImageSize(b, &otherWidth, &otherLines) ||
+        width != otherWidth || lines != otherLines)
+        return false;
+    const uint8_t* first = static_cast<const uint8_t*>(GlobalLock(a.image));
+    const uint8_t* second = static_cast<const uint8_t*>(GlobalLock(b.image));
+    const bool same = first && second && std::memcmp(first, second, kHeaderSize + Stride(width) * size_t(lines)) == 0;
+    if (first) GlobalUnlock(a.image);
+    if (second) GlobalUnlock(b.image);
+    return same;
+}
+
 void FreePreviewImage(PreviewImage* image)
 {
     if (image->image) {
@@ -105,9 +119,19 @@ void ReprocessPreviewImage(const PreviewImage& raw, PreviewImage* processed, con
 {
     int32_t width, lines;
     if (!PreviewImageSize(raw, &width, &lines)) return;
-    FreePreviewImage(processed);
     const size_t pixelBytes = Stride(width) * size_t(lines);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kHeaderSize + pixelBytes);
+    // The block of the image shown is rebuilt in place when it is large
+    // enough (it is at the end of every prescan and at every change of the
+    // settings): no new block to allocate and fault in each time.
+    HGLOBAL block = nullptr;
+    if (processed->image && processed->image != raw.image && !(GlobalFlags(processed->image) & GMEM_LOCKCOUNT) &&
+        GlobalSize(processed->image) >= kHeaderSize + pixelBytes) {
+        block = processed->image;
+        *processed = PreviewImage{};
+    } else {
+        FreePreviewImage(processed);
+        block = GlobalAlloc(GMEM_MOVEABLE, kHeaderSize + pixelBytes);
+    }
     if (!block) return;
 
     static ScanSession scratch;  // large: kept off the stack

@@ -29,6 +29,9 @@ void ReprocessPreviewImage(const PreviewImage& raw, PreviewImage* processed, con
 // Null without an image or for an empty part.
 HGLOBAL CropPreviewImage(const PreviewImage& image, const ScanDialogSettings& settings, const AreaRect& prescan);
 
+// Whether two usable image blocks hold the same header and pixels.
+bool SamePreviewPixels(const PreviewImage& a, const PreviewImage& b);
+
 // Width and line count of a usable image block; false otherwise.
 bool PreviewImageSize(const PreviewImage& image, int32_t* width, int32_t* lines);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "device/device_link.h"
 #include "device/scan_engine.h"
 #include "settings/channel_statistics.h"
 #include "settings/settings_store.h"
@@ -59,12 +60,16 @@ struct PrescanRun {
 };
 PrescanRun* gRun = nullptr;  // the one prescan running, for the progress calls
 
-// Every band goes to the preview window as soon as it is in the block.
+// Every band goes to the preview window as soon as it is in the block; the
+// window paints it at once unless the engine holds the next band already
+// (a read of the device gives many bands): those are painted together, one
+// paint a read instead of one a band.
 void OnBand(void* ctx, int32_t firstLine, int32_t count) {
     PrescanRun* run = static_cast<PrescanRun*>(ctx);
     run->image.lines = firstLine + count;
+    const WPARAM moreAtHand = ScanJobLinesBuffered() > firstLine + count ? 1 : 0;
     if (run->preview && IsWindow(run->preview) &&
-        SendMessageA(run->preview, UM_PREVIEWBAND, 0, reinterpret_cast<LPARAM>(&run->image))) {
+        SendMessageA(run->preview, UM_PREVIEWBAND, moreAtHand, reinterpret_cast<LPARAM>(&run->image))) {
         run->handedOver = true;
     }
 }
@@ -78,6 +83,14 @@ int PumpBetweenReads() {
 }
 
 bool PrescanGoesOn() { return !gRun || !gRun->cancelled; }
+
+// While the device settles after its lock the dialog paints what is pending
+// (the focus gone from the tabs to Preview, the emptied view) instead of
+// after the first read: painting starts nothing and touches no device.
+void PaintWhileSettling() {
+    HWND dialog = gRun && gRun->preview && IsWindow(gRun->preview) ? GetParent(gRun->preview) : nullptr;
+    if (dialog) RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 
 }  // namespace
 
@@ -103,10 +116,12 @@ int RunPreviewScan(ScanDialogSettings* settings, const ScanSession* session, con
     const ScanProgress progress = {nullptr, PrescanGoesOn, PumpBetweenReads};
     gRun = &run;
     SetScanProgress(&progress);
+    SetSettleWork(PaintWhileSettling);
     uint8_t* pixels = static_cast<uint8_t*>(GlobalLock(block)) + sizeof(BITMAPINFOHEADER);
     // The engine delivers blue, green, red: the DIB's order.
     const ScanResult result = host->acquirePreview(scratch.get(), pixels, lineBytes, lines, OnBand, &run);
     GlobalUnlock(block);
+    SetSettleWork(nullptr);
     SetScanProgress(nullptr);
     gRun = nullptr;
     host->markPreviewRunning(0);

@@ -152,15 +152,17 @@ void RepaintView(HWND window, const PreviewState& s, bool erase, bool now)
 }
 
 // Repaints the lines that arrived since `shown` lines were painted (all of
-// the view when the band does not say), at once: the prescan runs on this thread.
-void RepaintBand(HWND window, PreviewState* s, int32_t shown)
+// the view when the band does not say), at once (`now`: the prescan runs on
+// this thread) or with the next band's.
+void RepaintBand(HWND window, PreviewState* s, int32_t shown, bool now)
 {
+    const UINT update = RDW_INVALIDATE | (now ? RDW_UPDATENOW : 0);
     int32_t width, lines;
     const PreviewLayout layout = CurrentPreviewLayout(window, *s);
     if (!PreviewImageSize(s->processed, &width, &lines) || s->processed.lines <= shown ||
         s->processed.lines > lines) {
         s->shownLines = 0;
-        RedrawWindow(window, &layout.view, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(window, &layout.view, nullptr, update);
         return;
     }
     const AreaRect& a = s->processed.rect;
@@ -172,7 +174,7 @@ void RepaintBand(HWND window, PreviewState* s, int32_t shown)
     InflateRect(&strip, 2, 2);
     IntersectRect(&strip, &strip, &layout.view);
     s->shownLines = s->processed.lines;
-    RedrawWindow(window, &strip, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(window, &strip, nullptr, update);
 }
 
 // ---- guides on the rulers --------------------------------------------------
@@ -445,7 +447,7 @@ void OnDestroy(HWND window, PreviewState* s)
     if (s->settings->previewWindow == window) s->settings->previewWindow = nullptr;
 }
 
-LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, LPARAM lParam)
+LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case UM_PREVIEWRESET:
@@ -465,15 +467,28 @@ LRESULT OnPrivateMessage(HWND window, PreviewState* s, UINT message, LPARAM lPar
         if (!band) return 0;
         const int32_t shown = s->raw.image == band->image ? s->shownLines : 0;
         const bool taken = TakePreviewBand(&s->raw, &s->processed, *band);
-        RepaintBand(window, s, shown);
+        RepaintBand(window, s, shown, wParam == 0);
         return taken ? 1 : 0;
     }
-    case UM_PREVIEWEND:
+    case UM_PREVIEWEND: {
+        // When the colour settings leave the image as the bands brought it,
+        // the view shows it already: only the frame is new, drawn over it
+        // at once instead of stretching the whole image again.
+        const bool shownAsRaw = s->shownLines == s->raw.lines && SamePreviewPixels(s->processed, s->raw);
         ReprocessPreviewImage(s->raw, &s->processed, *s->settings);
         StartSelectionAnimation();
         s->framesShown = true;
+        if (shownAsRaw && SamePreviewPixels(s->processed, s->raw)) {
+            HDC dc = GetDC(window);
+            if (dc) {
+                DrawPreviewAreaFrame(dc, *s, CurrentPreviewLayout(window, *s));
+                ReleaseDC(window, dc);
+                return 0;
+            }
+        }
         RepaintView(window, *s, false, false);
         return 0;
+    }
     case UM_REPROCESS:
         ReprocessPreviewImage(s->raw, &s->processed, *s->settings);
         RepaintView(window, *s, false, false);
@@ -562,7 +577,8 @@ LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         delete s;
         return 0;
     default:
-        if (message >= UM_UPDATEREADOUT && message <= UM_SETPRESCANAREA) return OnPrivateMessage(window, s, message, lParam);
+        if (message >= UM_UPDATEREADOUT && message <= UM_SETPRESCANAREA)
+            return OnPrivateMessage(window, s, message, wParam, lParam);
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -16,7 +16,10 @@
 // band of one prescan the same block, `lines` growing) and answers 1 when it
 // took the block: the preview window then owns it and frees it on
 // UM_PREVIEWRESET or when it is destroyed. A band answered 0 (a block that is
-// no 24-bit image of the size its header gives) stays the sender's.
+// no 24-bit image of the size its header gives) stays the sender's. A band
+// is painted before the message returns, unless its wParam is non-zero: the
+// sender has a further band at hand and the lines of both are painted
+// together with that one.
 // UM_GETRAWCROP and UM_GETPROCESSEDCROP return a new block the caller frees.
 struct PreviewImage {
     HGLOBAL image;

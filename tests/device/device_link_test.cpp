@@ -303,6 +303,43 @@ TEST_F(DeviceLinkTest, PrepareDeviceFromTheFeeder)
     EXPECT_EQ(sim.Trace(), (Trace{"op3", "4F", "op7"}));
 }
 
+// The caller's work during the settle wait runs once the lock is taken and
+// before the next command; a device already locked is not waited for, and a
+// failed lock waits for nothing either.
+Trace* gSettleTrace = nullptr;
+DeviceSimulator* gSettleSim = nullptr;
+int gSettleCalls = 0;
+
+void RecordSettle()
+{
+    ++gSettleCalls;
+    *gSettleTrace = gSettleSim->Trace();
+}
+
+TEST_F(DeviceLinkTest, SettleWorkRunsBetweenTheLockAndTheNextCommand)
+{
+    Trace seen;
+    gSettleTrace = &seen;
+    gSettleSim = &sim;
+    gSettleCalls = 0;
+    SetSettleWork(RecordSettle);
+    sim.Configure({});
+    EXPECT_EQ(PrepareDevice(0), kDeviceOk);
+    EXPECT_EQ(gSettleCalls, 1);
+    EXPECT_EQ(seen, (Trace{"op1", "op4"}));
+    EXPECT_EQ(sim.Trace(), (Trace{"op3", "4F", "op7"}));
+    EXPECT_EQ(PrepareDevice(0), kDeviceOk);
+    EXPECT_EQ(gSettleCalls, 1);
+    CloseDeviceLink();
+    sim.Trace();
+
+    sim.Configure({"fault=op4_fail@1"});
+    EXPECT_EQ(PrepareDevice(0), kDeviceFailure);
+    ExpectBoxes(boxes.Take(), {{kPowerOff, false}});
+    EXPECT_EQ(gSettleCalls, 1);
+    SetSettleWork(nullptr);
+}
+
 TEST_F(DeviceLinkTest, PrepareDeviceWithAnEmptyFeederAsksThenGivesUp)
 {
     sim.Configure({});

@@ -134,6 +134,42 @@ TEST_F(PreviewImagesTest, ProcessedImageFollowsTheNegativeSetting)
     EXPECT_EQ(Read(Request(UM_GETPROCESSEDCROP)).At(3, 4)[0], 23);
 }
 
+// The end of a prescan whose image the colour settings leave as it came
+// adds only the preview area's frame to the view, at once; settings that
+// change the image repaint the view with it.
+TEST_F(PreviewImagesTest, TheEndOfAPrescanRepaintsOnlyWhatItChanges)
+{
+    const struct {
+        const char* name;
+        int16_t negative;
+        bool repainted;
+    } cases[] = {{"as scanned", 0, false}, {"negative", 1, true}, {"as scanned again", 0, false}};
+    auto pixel = [&](POINT at) {
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(preview_, dc);
+        return c;
+    };
+    settings_.area = {480, 480, 960, 960};
+    settings_.previewArea = {2400, 2400, 7200, 7200};
+    const POINT edge = ToClient(2400, 4800), inside = ToClient(4800, 4800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageA(preview_, UM_PREVIEWRESET, 0, 0);
+        settings_.negative = 0;
+        SendMessageA(preview_, UM_PREVIEWBEGIN, 0, 0);
+        ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);  // painted before it returns
+        const COLORREF edgeBefore = pixel(edge), insideBefore = pixel(inside);
+        settings_.negative = c.negative;
+        SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
+        RECT pending;
+        EXPECT_EQ(GetUpdateRect(preview_, &pending, FALSE) != FALSE, c.repainted);
+        UpdateWindow(preview_);
+        EXPECT_NE(pixel(edge), edgeBefore);  // the frame, either way
+        EXPECT_EQ(pixel(inside) != insideBefore, c.repainted);
+    }
+}
+
 TEST_F(PreviewImagesTest, ResetDiscardsBothImages)
 {
     ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);
@@ -215,6 +251,54 @@ TEST_F(PreviewImagesTest, EachBandAppearsOnScreenAsItArrives)
     SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
 }
 
+// Bands the sender marks as followed by another at hand wait for it: the
+// lines of a run of such bands reach the screen with the first unmarked one,
+// and the lines of none are lost on the way.
+TEST_F(PreviewImagesTest, BandsFollowedByAnotherArePaintedWithIt)
+{
+    const int width = 424, lines = 584, stride = (width * 3 + 3) & ~3;
+    PreviewImage image = {MakePreviewBlock(width, lines), kWholeGlass, uint32_t(stride * lines), 0};
+    uint8_t* p = static_cast<uint8_t*>(GlobalLock(image.image));
+    std::memset(p + 40, 0xFF, size_t(stride) * lines);
+    GlobalUnlock(image.image);
+    SendMessageA(preview_, UM_SETPRESCANAREA, 0, reinterpret_cast<LPARAM>(&image.rect));
+    SendMessageA(preview_, UM_PREVIEWBEGIN, 0, 0);
+    UpdateWindow(preview_);
+    auto shown = [&](int line) {
+        const POINT at = ToClient(5000, line * 24 + 12);
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(preview_, dc);
+        return c;
+    };
+    // Lines delivered by each band and whether another is at hand after it.
+    const struct {
+        int lastLine;
+        bool moreAtHand;
+    } bands[] = {{64, true}, {128, true}, {192, false}, {256, false}, {320, true}, {584, false}};
+    int paintedUpTo = 0;
+    for (const auto& band : bands) {
+        p = static_cast<uint8_t*>(GlobalLock(image.image));
+        for (int y = image.lines; y < band.lastLine; ++y) std::memset(p + 40 + size_t(y) * stride, 0x20, width * 3);
+        GlobalUnlock(image.image);
+        image.lines = band.lastLine;
+        ASSERT_EQ(SendMessageA(preview_, UM_PREVIEWBAND, band.moreAtHand ? 1 : 0, reinterpret_cast<LPARAM>(&image)),
+                  1);
+        RECT pending;
+        EXPECT_EQ(GetUpdateRect(preview_, &pending, FALSE) != FALSE, band.moreAtHand) << band.lastLine;
+        if (!band.moreAtHand) paintedUpTo = band.lastLine;
+        // Without pumping: everything up to the last unmarked band is on screen.
+        for (int line = 8; line < band.lastLine; line += 16) {
+            if (line < paintedUpTo) {
+                EXPECT_LT(GetRValue(shown(line)), 0x40) << band.lastLine << " line " << line;
+            } else {
+                EXPECT_EQ(shown(line), RGB(255, 255, 255)) << band.lastLine << " line " << line;
+            }
+        }
+    }
+    SendMessageA(preview_, UM_PREVIEWEND, 0, 0);
+}
+
 // With the filter library loaded, as in the source, the processed image
 // carries the levels: a lowered input highlight brightens the preview.
 TEST_F(PreviewImagesTest, ProcessedImageCarriesTheLevels)
@@ -232,6 +316,28 @@ TEST_F(PreviewImagesTest, ProcessedImageCarriesTheLevels)
     EXPECT_EQ(raw.At(0, 0)[0], 200);
     EXPECT_GT(processed.At(0, 0)[0], 240);  // 200 of 128 is past the highlight
     EXPECT_GT(processed.At(0, 0)[2], 7);  // dark red brightened too
+}
+
+// Each rebuild starts again from the raw image, whatever the last one made
+// of the image shown: levels changed back give back the first image.
+TEST_F(PreviewImagesTest, RebuildingTheProcessedImageStartsFromTheRawOne)
+{
+    ASSERT_TRUE(LoadFilterLibrary());
+    ASSERT_EQ(SendBand(424, 584, kWholeGlass), 1);
+    settings_.area = {4800, 4800, 5760, 5760};
+    const int highlights[] = {255, 128, 255, 128, 128, 255};
+    std::vector<uint8_t> first[2];  // the pixels at 255 and at 128, as first made
+    for (int highlight : highlights) {
+        for (LevelRecord& level : settings_.levels) level.inputHighlight = int16_t(highlight);
+        SendMessageA(preview_, UM_REPROCESS, 0, 0);
+        const CropPixels processed = Read(Request(UM_GETPROCESSEDCROP));
+        ASSERT_GT(processed.width, 10);
+        std::vector<uint8_t>& expected = first[highlight == 128 ? 1 : 0];
+        if (expected.empty()) expected = processed.pixels;
+        EXPECT_TRUE(processed.pixels == expected) << "input highlight " << highlight;
+    }
+    ReleaseFilterLibrary();
+    EXPECT_FALSE(first[0] == first[1]);
 }
 
 }  // namespace
