@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "acquire.h"
 #include "process_usage.h"
+#include "simulator_config.h"
 #include "twain_client.h"
 
 namespace {
@@ -62,14 +62,7 @@ bool ConfigureSimulator()
     char folder[MAX_PATH];
     const DWORD n = GetTempPathA(sizeof folder, folder);
     const std::string path = (n > 0 && n < sizeof folder ? std::string(folder) : std::string(".\\")) + "scan_soak_sim.cfg";
-    std::ofstream out(path, std::ios::trunc);
-    out << "# scan_soak\nglass=chart\nlatency_ms=0\n";
-    out.close();
-    if (!out)
-        return false;
-    SetEnvironmentVariableA("DEVPORT_SIM_CONFIG", path.c_str());
-    SetEnvironmentVariableA("DEVPORT_SIM_STATE", nullptr);
-    return true;
+    return UseSimulatorConfig(path, "# scan_soak\nglass=chart\nlatency_ms=0\n");
 }
 
 // One scan: open, feeder query, negotiation, enable, native transfer, end,

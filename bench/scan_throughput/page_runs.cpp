@@ -14,6 +14,7 @@
 #include "acquire.h"
 #include "median.h"
 #include "options.h"
+#include "simulator_config.h"
 
 namespace {
 
@@ -254,20 +255,14 @@ bool FilePage(TwainClient& client, MemcpyFloor* floor, const std::string& path, 
 // the feeder, no latency. A fresh device state lets the feeder start full.
 bool ConfigureSimulator(const std::string& path, int sheets)
 {
-    std::ofstream out(path, std::ios::trunc);
-    out << "# scan_throughput: written for each run\nglass=chart\nlatency_ms=0\n";
+    std::string text = "# scan_throughput: written for each run\nglass=chart\nlatency_ms=0\n";
     if (sheets > 0) {
-        out << "feeder=chart";
+        text += "feeder=chart";
         for (int i = 1; i < sheets; ++i)
-            out << ";chart";
-        out << "\n";
+            text += ";chart";
+        text += "\n";
     }
-    out.close();
-    if (!out)
-        return false;
-    SetEnvironmentVariableA("DEVPORT_SIM_CONFIG", path.c_str());
-    SetEnvironmentVariableA("DEVPORT_SIM_STATE", nullptr);
-    return true;
+    return UseSimulatorConfig(path, text);
 }
 
 ScanOptions NegotiationFor(const BenchOptions& options, const ScanCase& scanCase, Mechanism mechanism, int count)

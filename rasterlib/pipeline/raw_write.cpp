@@ -114,15 +114,13 @@ bool RstWriteRaw::initiate() {
 
 int32_t RstWriteRaw::write() {
     if (rows_left_ == 0) return 0;
-    --rows_left_;
     RstRead* up = upstream();
-    if (!up) return 0;
-    if (direct_ && !rows_offered_) {
+    if (up && direct_ && !rows_offered_) {
         rows_offered_ = true;
-        ++rows_left_;
-        if (write_all_rows(up)) return upstream_line_ > 0 ? upstream_line_ : 1;
-        --rows_left_;
+        if (write_all_rows(up)) return upstream_line_;
     }
+    --rows_left_;
+    if (!up) return 0;
     if (uint8_t* row = direct_ ? direct_->window(stride_) : nullptr) {
         // The same bytes as through the line buffer, without the extra copy:
         // the line, then zero fill to the stride.
